@@ -9,6 +9,7 @@ packages=(
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
   libpugixml-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb
+  adwaita-icon-theme
 )
 
 missing=()

@@ -1,0 +1,26 @@
+#include "app/SiopsApplication.h"
+
+#include "core/base/Error.h"
+#include "dialogs/QtMessageService.h"
+
+namespace siops {
+
+SiopsApplication::SiopsApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    setApplicationName(kApplicationTitle);
+    setApplicationVersion(QStringLiteral(SIOPS_VERSION));
+}
+
+bool SiopsApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const Error& error) {
+        reportUnhandledError(error.text(), kApplicationTitle);
+    } catch (const std::exception& error) {
+        reportUnhandledError(QString::fromLocal8Bit(error.what()), kApplicationTitle);
+    }
+    return false;
+}
+
+} // namespace siops

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QApplication>
+#include <QString>
+
+namespace siops {
+
+// The title under which the module presents itself: its plain messages and error reports.
+inline const QString kApplicationTitle = QStringLiteral("Gerador de Arquivos - SIOPS");
+
+// The module's application object. An error that no handler of a window caught reaches the
+// application's general error report, an error box titled with the application's title, and
+// the event loop goes on.
+class SiopsApplication : public QApplication {
+    Q_OBJECT
+public:
+    SiopsApplication(int& argc, char** argv);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+} // namespace siops

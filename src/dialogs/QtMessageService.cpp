@@ -1,0 +1,90 @@
+#include "dialogs/QtMessageService.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <utility>
+
+namespace siops {
+namespace {
+
+QMessageBox::Icon boxIcon(MessageIcon icon)
+{
+    switch (icon) {
+    case MessageIcon::Information: return QMessageBox::Information;
+    case MessageIcon::Warning: return QMessageBox::Warning;
+    case MessageIcon::Error: return QMessageBox::Critical;
+    case MessageIcon::Question: return QMessageBox::Question;
+    case MessageIcon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+// The message dialog of a kind carries the kind's name as its caption.
+QString kindCaption(MessageIcon icon)
+{
+    switch (icon) {
+    case MessageIcon::Information: return QStringLiteral("Informação");
+    case MessageIcon::Warning: return QStringLiteral("Aviso");
+    case MessageIcon::Error: return QStringLiteral("Erro");
+    case MessageIcon::Question: return QStringLiteral("Confirmação");
+    case MessageIcon::None: break;
+    }
+    return QString();
+}
+
+} // namespace
+
+QtMessageService::QtMessageService(QString applicationTitle) : applicationTitle_(std::move(applicationTitle)) {}
+
+QString QtMessageService::captionOf(const Message& message) const
+{
+    switch (message.style) {
+    case MessageStyle::Box: return message.caption;
+    case MessageStyle::Dialog: {
+        const QString caption = kindCaption(message.icon);
+        return caption.isEmpty() ? applicationTitle_ : caption;
+    }
+    case MessageStyle::Plain: break;
+    }
+    return applicationTitle_;
+}
+
+QWidget* QtMessageService::parentFor(const Message& message)
+{
+    if (auto* widget = qobject_cast<QWidget*>(message.owner))
+        return widget->window();
+    return QApplication::activeWindow();
+}
+
+std::unique_ptr<QMessageBox> QtMessageService::createBox(const Message& message) const
+{
+    const bool plain = message.style == MessageStyle::Plain;
+    auto box = std::make_unique<QMessageBox>(parentFor(message));
+    box->setWindowTitle(captionOf(message));
+    box->setText(message.text);
+    box->setIcon(plain ? QMessageBox::NoIcon : boxIcon(message.icon));
+    if (message.buttons == MessageButtons::YesNo) {
+        box->addButton(QStringLiteral("&Sim"), QMessageBox::YesRole)->setObjectName(QStringLiteral("btnYes"));
+        box->addButton(QStringLiteral("&Não"), QMessageBox::NoRole)->setObjectName(QStringLiteral("btnNo"));
+    } else {
+        box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole)->setObjectName(QStringLiteral("btnOk"));
+    }
+    return box;
+}
+
+MessageAnswer QtMessageService::show(const Message& message)
+{
+    const std::unique_ptr<QMessageBox> box = createBox(message);
+    box->exec();
+    if (message.buttons == MessageButtons::Ok)
+        return MessageAnswer::Ok;
+    return box->buttonRole(box->clickedButton()) == QMessageBox::YesRole ? MessageAnswer::Yes : MessageAnswer::No;
+}
+
+void reportUnhandledError(const QString& text, const QString& applicationTitle)
+{
+    showBox(text, applicationTitle, MessageIcon::Error);
+}
+
+} // namespace siops

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/base/MessageService.h"
+
+#include <QString>
+#include <memory>
+
+class QMessageBox;
+class QWidget;
+
+namespace siops {
+
+// The message service of the running application: every message becomes a real modal
+// QMessageBox. Tests keep the scripted service, so nothing in a test ever waits on a box.
+class QtMessageService : public MessageService {
+public:
+    // applicationTitle captions the plain message dialog and the general error report.
+    explicit QtMessageService(QString applicationTitle);
+
+    MessageAnswer show(const Message& message) override;
+
+    // Builds the box that show() runs, without running it.
+    std::unique_ptr<QMessageBox> createBox(const Message& message) const;
+
+    const QString& applicationTitle() const { return applicationTitle_; }
+
+private:
+    QString captionOf(const Message& message) const;
+    static QWidget* parentFor(const Message& message);
+
+    QString applicationTitle_;
+};
+
+// The application's general error report: an error that no handler caught is shown with its
+// own text in an error box titled with the application's title; the event loop goes on.
+void reportUnhandledError(const QString& text, const QString& applicationTitle);
+
+} // namespace siops

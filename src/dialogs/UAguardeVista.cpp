@@ -1,0 +1,137 @@
+#include "dialogs/UAguardeVista.h"
+
+#include "dialogs/FocusColor.h"
+#include "dialogs/UDMImg.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QProgressBar>
+#include <QScreen>
+
+namespace siops {
+
+QPointer<TfrmAguardeVista> frmAguardeVista;
+
+namespace {
+
+const QColor kTeal(0x00, 0x80, 0x80);
+
+void centreOnScreen(QWidget* window)
+{
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        window->move(screen->availableGeometry().center() - window->rect().center());
+}
+
+} // namespace
+
+TfrmAguardeVista::TfrmAguardeVista(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
+      Image1(new QLabel(this)),
+      lblCaption(new QLabel(QStringLiteral("Aguarde..."), this)),
+      PROGRESS(new QProgressBar(this))
+{
+    setObjectName(QStringLiteral("frmAguardeVista"));
+    setFixedSize(399, 100);
+    setModal(false);
+
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(2, 2, 96, 96);
+    Image1->setPixmap(TDMImg::themePicture(QStringLiteral("appointment-soon"), 96));
+
+    lblCaption->setObjectName(QStringLiteral("lblCaption"));
+    lblCaption->setGeometry(108, 22, 283, 28);
+    lblCaption->setAlignment(Qt::AlignCenter);
+    QFont captionFont(QStringLiteral("Tahoma"), 12);
+    captionFont.setBold(true);
+    lblCaption->setFont(captionFont);
+    lblCaption->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
+
+    PROGRESS->setObjectName(QStringLiteral("PROGRESS"));
+    PROGRESS->setGeometry(102, 60, 295, 16);
+    PROGRESS->setRange(0, 100);
+    PROGRESS->setAlignment(Qt::AlignCenter);
+    PROGRESS->setStyleSheet(QStringLiteral(
+        "QProgressBar { background: #C0DCC0; border: 1px solid #008080; color: white; }"
+        "QProgressBar::chunk { background: #008080; }"));
+    centreOnScreen(this);
+}
+
+TfrmAguardeVista::~TfrmAguardeVista()
+{
+    // Freeing the shown window hides it first, which gives the cursor back.
+    if (cursorSet_)
+        FormHide();
+}
+
+void TfrmAguardeVista::setMaxValue(int value)
+{
+    PROGRESS->setMaximum(value);
+}
+
+int TfrmAguardeVista::maxValue() const
+{
+    return PROGRESS->maximum();
+}
+
+void TfrmAguardeVista::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TfrmAguardeVista::hideEvent(QHideEvent* event)
+{
+    FormHide();
+    QDialog::hideEvent(event);
+}
+
+void TfrmAguardeVista::paintEvent(QPaintEvent* /*event*/)
+{
+    // The background picture: money green, lighter towards the caption.
+    QPainter painter(this);
+    QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
+    gradient.setColorAt(0, FocusColor::kMoneyGreen);
+    gradient.setColorAt(1, FocusColor::kMoneyGreen.lighter(112));
+    painter.fillRect(rect(), gradient);
+    painter.setPen(kTeal);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void TfrmAguardeVista::FormShow()
+{
+    if (!cursorSet_) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        cursorSet_ = true;
+    }
+    if (frmAguardeVista != nullptr && tagOf(frmAguardeVista) == kTagLeftAlone) {
+        PROGRESS->hide();
+        return;
+    }
+    PROGRESS->setVisible(maxValue() != 1);
+    lblCaption->setText(QStringLiteral("Aguarde..."));
+}
+
+void TfrmAguardeVista::FormHide()
+{
+    if (!cursorSet_)
+        return;
+    QApplication::restoreOverrideCursor();
+    cursorSet_ = false;
+}
+
+WaitWindowScope::WaitWindowScope() : window_(new TfrmAguardeVista)
+{
+    frmAguardeVista = window_;
+    window_->setMaxValue(1);
+    window_->show();
+    window_->repaint(); // drawn before the GUI thread turns to the work
+}
+
+WaitWindowScope::~WaitWindowScope()
+{
+    delete window_;
+}
+
+} // namespace siops

@@ -1,0 +1,255 @@
+#include "app/RelacionarEntries.h"
+#include "app/SiopsApplication.h"
+#include "app/UPrincipalSIOPS.h"
+#include "core/base/Error.h"
+#include "core/base/MessageService.h"
+
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using namespace siops;
+
+namespace {
+
+ClienteInfo fixtureCliente()
+{
+    return {QStringLiteral("2014"), QStringLiteral("PREFEITURA MUNICIPAL DE TESTE")};
+}
+
+StartupContext contextWith(const QStringList& arguments)
+{
+    return {arguments, QStringLiteral("/nonexistent/SIOPS_QORA8"), QStringLiteral("8.1.0.0"), fixtureCliente};
+}
+
+// A generation window of the test's own: a plain widget that frees itself when closed.
+QWidget* selfFreeingWindow(const QString& name)
+{
+    auto* window = new QWidget;
+    window->setObjectName(name);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    return window;
+}
+
+void runDeferredDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// An editor with the members the main window prepares, as the relationship editor has them.
+struct FakeRelacionar {
+    QWidget root;
+    QLabel* lblTitulo = new QLabel(&root);
+    QTabWidget* RzPageControlTipo = new QTabWidget(&root);
+    QWidget* TabSheetReceita = new QWidget;
+    QWidget* TabSheetDespesa = new QWidget;
+    QWidget* TabSheetDeduz = new QWidget;
+    QPushButton* BitRelacionar = new QPushButton(&root);
+    QPushButton* BntExportar = new QPushButton(&root);
+    QPushButton* BntImportar = new QPushButton(&root);
+    FakeRelacionar()
+    {
+        RzPageControlTipo->addTab(TabSheetReceita, QStringLiteral("Receita"));
+        RzPageControlTipo->addTab(TabSheetDespesa, QStringLiteral("Despesa"));
+        RzPageControlTipo->addTab(TabSheetDeduz, QStringLiteral("Deduções"));
+    }
+};
+
+class ThrowingObject : public QObject {
+public:
+    bool event(QEvent*) override { throw Error(QStringLiteral("Falha de teste")); }
+};
+
+} // namespace
+
+class PrincipalSIOPSTest : public QObject {
+    Q_OBJECT
+private slots:
+    void launchCheck_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("userPanel");
+        QTest::newRow("no arguments") << QStringList{"SIOPS_QORA8"} << true << "Usuário: ";
+        QTest::newRow("wrong case") << QStringList{"SIOPS_QORA8", "q8", "ANA"} << true << "Usuário: ANA";
+        QTest::newRow("padded") << QStringList{"SIOPS_QORA8", "Q8 ", "ANA"} << true << "Usuário: ANA";
+        QTest::newRow("token") << QStringList{"SIOPS_QORA8", "Q8", "ANA"} << false << "Usuário: ANA";
+    }
+    void launchCheck()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, refused);
+        QFETCH(QString, userPanel);
+        ScopedScriptedMessages messages;
+        TfrmPrincipalSIOPS window(contextWith(arguments));
+        QSignalSpy termination(&window, &TfrmPrincipalSIOPS::terminationRequested);
+        window.show();
+
+        QCOMPARE(termination.count(), refused ? 1 : 0);
+        QCOMPARE(messages.shown().size(), refused ? std::size_t(1) : std::size_t(0));
+        if (refused) {
+            const Message& shown = messages.shown().front();
+            QCOMPARE(shown.text, QStringLiteral("Este programa só pode ser executado pelo Módulo Principal !"));
+            QCOMPARE(shown.caption, QStringLiteral("Atenção"));
+            QCOMPARE(shown.icon, MessageIcon::Error);
+        }
+        // The window is filled once whether or not the module goes on.
+        QCOMPARE(window.panelText(3), userPanel);
+        QCOMPARE(window.panelText(2), QStringLiteral("Versão : 8.1.0.0"));
+        QCOMPARE(window.panelText(0), QStringLiteral("2014"));
+    }
+
+    void statusBarAndButtonsFromCadcli()
+    {
+        ScopedScriptedMessages messages;
+        TfrmPrincipalSIOPS window(contextWith({"SIOPS_QORA8", "Q8", "ANA"}));
+        window.show();
+        QCOMPARE(window.panelText(0), QStringLiteral("2014"));
+        QCOMPARE(window.panelText(1), QStringLiteral("PREFEITURA MUNICIPAL DE TESTE"));
+        QCOMPARE(window.spGeraAnual->text(), QStringLiteral("SIOPS BASE 2013"));
+        QCOMPARE(window.spGeraBim->text(), QStringLiteral("SIOPS BASE 2014"));
+        QCOMPARE(window.RzGroupBar1->width(), 129);
+        QCOMPARE(window.windowTitle(), kMainCaption);
+    }
+
+    void captionNamesTheInstalledFileDate()
+    {
+        QTemporaryDir folder;
+        QCOMPARE(mainCaption(folder.path(), "8.1.0.0"), kMainCaption);
+
+        QFile installed(folder.filePath(kInstalledFileName));
+        QVERIFY(installed.open(QIODevice::WriteOnly));
+        installed.setFileTime(QDateTime(QDate(2014, 3, 5), QTime(14, 7, 9)), QFileDevice::FileModificationTime);
+        installed.close();
+        const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
+        QCOMPARE(mainCaption(folder.path(), "8.1.0.0", brazil),
+                 kMainCaption + " - Atualizado dia 05/03/2014 14:07:09   Versão : 8.1.0.0");
+        QCOMPARE(dateTimeText(QDateTime(QDate(2014, 3, 5), QTime(0, 0)), brazil), QStringLiteral("05/03/2014"));
+    }
+
+    void annualCaptionNeedsAnIntegerYear()
+    {
+        QVERIFY_THROWS_EXCEPTION(Error, annualButtonCaption(QStringLiteral("20X4")));
+    }
+
+    void escapeClosesTheMainWindow()
+    {
+        ScopedScriptedMessages messages;
+        TfrmPrincipalSIOPS window(contextWith({"SIOPS_QORA8", "Q8"}));
+        window.show();
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QVERIFY(!window.isVisible());
+    }
+
+    void sairClosesTheChildFirstThenEndsTheModule()
+    {
+        ScopedScriptedMessages messages;
+        TfrmPrincipalSIOPS window(contextWith({"SIOPS_QORA8", "Q8"}));
+        window.setGenerationWindowFactory(GenerationKind::Anual, [] { return selfFreeingWindow("anual"); });
+        QSignalSpy termination(&window, &TfrmPrincipalSIOPS::terminationRequested);
+        window.show();
+        window.spGeraAnual->click();
+        QPointer<QMdiSubWindow> child = window.mdiArea()->currentSubWindow();
+        QVERIFY(child != nullptr);
+
+        window.SpeedButton1->click();
+        QVERIFY(child == nullptr); // freed at once
+        QCOMPARE(termination.count(), 0);
+        window.SpeedButton1->click();
+        QCOMPARE(termination.count(), 1);
+    }
+
+    void generationButtonReplacesTheOpenChild()
+    {
+        ScopedScriptedMessages messages;
+        TfrmPrincipalSIOPS window(contextWith({"SIOPS_QORA8", "Q8"}));
+        window.setGenerationWindowFactory(GenerationKind::Anual, [] { return selfFreeingWindow("anual"); });
+        window.setGenerationWindowFactory(GenerationKind::Bimestral, [] { return selfFreeingWindow("bimestral"); });
+        window.show();
+        window.spGeraAnual->click();
+        QPointer<QWidget> annual = window.mdiArea()->currentSubWindow()->widget();
+
+        window.spGeraBim->click();
+        runDeferredDeletes();
+        QVERIFY(annual == nullptr);
+        QCOMPARE(window.mdiArea()->subWindowList().size(), 1);
+        QMdiSubWindow* current = window.mdiArea()->currentSubWindow();
+        QCOMPARE(current->widget()->objectName(), QStringLiteral("bimestral"));
+        QVERIFY(current->isMaximized());
+        QVERIFY(window.updatesEnabled());
+
+        // The same button again gives a fresh instance.
+        QPointer<QWidget> first = current->widget();
+        window.spGeraBim->click();
+        runDeferredDeletes();
+        QVERIFY(first == nullptr);
+        QCOMPARE(window.mdiArea()->currentSubWindow()->widget()->objectName(), QStringLiteral("bimestral"));
+    }
+
+    void relationshipEntriesPrepareTheEditor_data()
+    {
+        QTest::addColumn<int>("tipo");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<bool>("buttons");
+        QTest::newRow("revenue") << int(RelacionarTipo::Receita) << "Relacionamento dos Códigos SIOPS [RECEITA]"
+                                 << "Receita" << true;
+        QTest::newRow("deduction") << int(RelacionarTipo::Deducao)
+                                   << "Relacionamento dos Códigos SIOPS [RECEITA DEDUÇÃO]" << "Deduções" << false;
+        QTest::newRow("expense") << int(RelacionarTipo::Despesa) << "Relacionamento dos Códigos SIOPS [DESPESA]"
+                                 << "Despesa" << true;
+    }
+    void relationshipEntriesPrepareTheEditor()
+    {
+        QFETCH(int, tipo);
+        QFETCH(QString, title);
+        QFETCH(QString, page);
+        QFETCH(bool, buttons);
+        ScopedScriptedMessages messages;
+        TfrmPrincipalSIOPS window(contextWith({"SIOPS_QORA8", "Q8"}));
+        std::optional<RelacionarEntry> opened;
+        window.setRelacionarOpener([&](const RelacionarEntry& entry) { opened = entry; });
+        const QList<QAction*> entries = {window.Relacionamentoda1, window.RelacionamentodaReceitadeDeduoAdmDireta1,
+                                         window.RelacionamentodaDespesaAdmDireta1};
+        entries.at(tipo)->trigger();
+        QVERIFY(opened.has_value());
+        QCOMPARE(int(opened->tipo), tipo);
+
+        FakeRelacionar editor;
+        prepareRelacionar(editor, *opened);
+        QCOMPARE(editor.lblTitulo->text(), title);
+        const QTabWidget* pages = editor.RzPageControlTipo;
+        QCOMPARE(pages->tabText(pages->currentIndex()), page);
+        for (int index = 0; index < pages->count(); ++index)
+            QVERIFY(!pages->isTabVisible(index));
+        QCOMPARE(editor.BitRelacionar->isVisibleTo(&editor.root), buttons);
+        QCOMPARE(editor.BntExportar->isVisibleTo(&editor.root), buttons);
+        QCOMPARE(editor.BntImportar->isVisibleTo(&editor.root), buttons);
+    }
+
+    void uncaughtErrorGoesToTheGeneralReport()
+    {
+        ScopedScriptedMessages messages;
+        ThrowingObject thrower;
+        QEvent event(QEvent::User);
+        QVERIFY(!QCoreApplication::sendEvent(&thrower, &event));
+        QCOMPARE(messages.texts(), QStringList{"Falha de teste"});
+        QCOMPARE(messages.shown().front().caption, kApplicationTitle);
+        QCOMPARE(messages.shown().front().icon, MessageIcon::Error);
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    SiopsApplication application(argc, argv);
+    PrincipalSIOPSTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "PrincipalSIOPSTest.moc"

@@ -1,0 +1,129 @@
+#include "core/base/Error.h"
+#include "core/base/MessageService.h"
+#include "dialogs/FocusColor.h"
+#include "dialogs/QtMessageService.h"
+#include "dialogs/UAguardeVista.h"
+#include "dialogs/UDMImg.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+using namespace siops;
+
+class SharedGuiTest : public QObject {
+    Q_OBJECT
+private slots:
+    void messageBoxesAreFramedByStyle_data()
+    {
+        QTest::addColumn<int>("style");
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("boxIcon");
+        QTest::newRow("box") << int(MessageStyle::Box) << int(MessageIcon::Error) << "Atenção" << int(QMessageBox::Critical);
+        QTest::newRow("information") << int(MessageStyle::Dialog) << int(MessageIcon::Information) << "Informação"
+                                     << int(QMessageBox::Information);
+        QTest::newRow("warning") << int(MessageStyle::Dialog) << int(MessageIcon::Warning) << "Aviso"
+                                 << int(QMessageBox::Warning);
+        QTest::newRow("plain") << int(MessageStyle::Plain) << int(MessageIcon::None) << "Gerador de Arquivos - SIOPS"
+                               << int(QMessageBox::NoIcon);
+    }
+    void messageBoxesAreFramedByStyle()
+    {
+        QFETCH(int, style);
+        QFETCH(int, icon);
+        QFETCH(QString, caption);
+        QFETCH(int, boxIcon);
+        const QtMessageService service(QStringLiteral("Gerador de Arquivos - SIOPS"));
+        Message message{QStringLiteral("Atenção"), QStringLiteral("Texto"), MessageIcon(icon)};
+        message.style = MessageStyle(style);
+        const auto box = service.createBox(message);
+        QCOMPARE(box->windowTitle(), caption);
+        QCOMPARE(int(box->icon()), boxIcon);
+        QCOMPARE(box->text(), QStringLiteral("Texto"));
+        QCOMPARE(box->buttons().size(), 1);
+    }
+
+    void questionsOfferYesAndNo()
+    {
+        const QtMessageService service(QStringLiteral("Gerador de Arquivos - SIOPS"));
+        const auto box = service.createBox(
+            {QStringLiteral("Confirma"), QStringLiteral("Salvar?"), MessageIcon::Question, MessageButtons::YesNo});
+        QCOMPARE(box->buttons().size(), 2);
+        QVERIFY(box->findChild<QPushButton*>(QStringLiteral("btnYes")) != nullptr);
+        QVERIFY(box->findChild<QPushButton*>(QStringLiteral("btnNo")) != nullptr);
+    }
+
+    void imageListsHaveTheirSizesAndCounts()
+    {
+        const TDMImg images;
+        const QList<std::tuple<const TImageList*, int, int>> expected = {
+            {&images.Img16x16, 16, 54},         {&images.ImgImpressao, 24, 6},   {&images.ImgCadastro32x32, 32, 39},
+            {&images.Img24x24, 24, 17},         {&images.ImgCadastro26x26, 24, 19}, {&images.ImgGeral32x32, 32, 99},
+            {&images.ImgGeral26x26, 24, 136},   {&images.ImgGeral48x48, 48, 2},  {&images.imgTCE, 32, 3},
+            {&images.ImgPopMenu, 16, 2}};
+        for (const auto& [list, size, count] : expected) {
+            QCOMPARE(list->count(), count);
+            QCOMPARE(list->size(), QSize(size, size));
+            QCOMPARE(list->pixmap(count - 1).size(), QSize(size, size));
+        }
+        QVERIFY(images.Img16x16.icon(54).isNull());
+    }
+
+    void waitWindowShowsTheNoticeWithoutGauge()
+    {
+        WaitWindowScope scope;
+        TfrmAguardeVista& window = scope.window();
+        QCOMPARE(window.size(), QSize(399, 100));
+        QVERIFY(window.isVisible());
+        QVERIFY(!window.PROGRESS->isVisible());
+        QCOMPARE(window.lblCaption->text(), QStringLiteral("Aguarde..."));
+        QVERIFY(QApplication::overrideCursor() != nullptr);
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    }
+
+    void waitWindowGaugeShowsForOtherMaximum()
+    {
+        TfrmAguardeVista window;
+        window.setMaxValue(10);
+        window.show();
+        QVERIFY(window.PROGRESS->isVisible());
+    }
+
+    void waitWindowIsFreedAndCursorRestoredWhenTheWorkFails()
+    {
+        QPointer<TfrmAguardeVista> shown;
+        try {
+            WaitWindowScope scope;
+            shown = &scope.window();
+            throw Error(QStringLiteral("falhou"));
+        } catch (const Error&) {
+        }
+        QVERIFY(shown == nullptr);
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+    }
+
+    void focusColourSkipsTag99()
+    {
+        FocusColor focusColor;
+        QWidget window;
+        auto* painted = new QLineEdit(&window);
+        auto* leftAlone = new QLineEdit(&window);
+        setTag(leftAlone, kTagLeftAlone);
+        const QColor original = painted->palette().color(QPalette::Base);
+        window.show();
+        QApplication::setActiveWindow(&window);
+
+        painted->setFocus();
+        QCOMPARE(painted->palette().color(QPalette::Base), FocusColor::kMoneyGreen);
+        leftAlone->setFocus();
+        QCOMPARE(painted->palette().color(QPalette::Base), original);
+        QVERIFY(leftAlone->palette().color(QPalette::Base) != FocusColor::kMoneyGreen);
+    }
+};
+
+QTEST_MAIN(SharedGuiTest)
+#include "SharedGuiTest.moc"
