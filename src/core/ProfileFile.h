@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+namespace siops {
+
+// A Windows private-profile ("INI") file, as the product family's modules share them: lines
+// "[section]" and "key=value" in Windows-1252. Section and key names match without regard to
+// letter case, and the first matching section and the first matching key in it win, so a
+// file that the other modules read one way reads the same way here.
+//
+// Every call opens the file anew, so a change made by another module or another user is seen
+// at the next read.
+class ProfileFile {
+public:
+    // The file name itself matches without regard to letter case ("QORA.INI" finds qora.ini).
+    explicit ProfileFile(QString path);
+
+    // The path as given.
+    const QString& path() const { return path_; }
+
+    // The value of the key, without the spaces around it and without one pair of quotes that
+    // encloses it whole; defaultValue when the file, the section or the key is missing.
+    QString readString(const QString& section, const QString& key,
+                       const QString& defaultValue = QString()) const;
+
+    // Sets the key to the value, written as given. Only the key's own line changes; a missing
+    // key is added at the end of its section, a missing section at the end of the file, a
+    // missing file is created. Raises siops::Error when the file cannot be written.
+    void writeString(const QString& section, const QString& key, const QString& value);
+
+private:
+    QString path_;
+};
+
+} // namespace siops
