@@ -1,0 +1,182 @@
+#include "core/db/Connection.h"
+
+#include "core/db/FirebirdApi.h"
+#include "core/db/Statement.h"
+
+namespace siops {
+namespace {
+
+using Firebird::ThrowStatusWrapper;
+
+constexpr int sqlDialect = 3;
+// Texts travel as the Windows-1252 bytes the product family stores them in.
+constexpr const char* clientCharacterSet = "WIN1252";
+
+fb::AttachmentRef attach(const ConnectionParams& params)
+{
+    return fb::call([&](ThrowStatusWrapper* st) {
+        const fb::XpbRef dpb(fb::util()->getXpbBuilder(st, Firebird::IXpbBuilder::DPB, nullptr, 0));
+        dpb->insertString(st, isc_dpb_user_name, params.userName.toUtf8().constData());
+        dpb->insertString(st, isc_dpb_password, params.password.toUtf8().constData());
+        if (!params.roleName.isEmpty())
+            dpb->insertString(st, isc_dpb_sql_role_name, params.roleName.toUtf8().constData());
+        dpb->insertInt(st, isc_dpb_sql_dialect, sqlDialect);
+        dpb->insertString(st, isc_dpb_lc_ctype, clientCharacterSet);
+        // The dispatcher sends "host:path" to the remote provider and opens a plain path with
+        // the embedded engine.
+        const fb::Ref<Firebird::IProvider> dispatcher(fb::master()->getDispatcher());
+        return fb::AttachmentRef(dispatcher->attachDatabase(st, params.database.toLocal8Bit().constData(),
+                                                            dpb->getBufferLength(st), dpb->getBuffer(st)));
+    });
+}
+
+fb::TransactionRef begin(Firebird::IAttachment* attachment)
+{
+    return fb::call([&](ThrowStatusWrapper* st) {
+        const fb::XpbRef tpb(fb::util()->getXpbBuilder(st, Firebird::IXpbBuilder::TPB, nullptr, 0));
+        tpb->insertTag(st, isc_tpb_write);
+        tpb->insertTag(st, isc_tpb_read_committed);
+        tpb->insertTag(st, isc_tpb_rec_version);
+        tpb->insertTag(st, isc_tpb_wait);
+        return fb::TransactionRef(attachment->startTransaction(st, tpb->getBufferLength(st), tpb->getBuffer(st)));
+    });
+}
+
+void commitAndRelease(fb::TransactionRef& transaction)
+{
+    fb::call([&](ThrowStatusWrapper* st) { transaction->commit(st); });
+    fb::consumed(transaction);
+}
+
+void rollbackAndRelease(fb::TransactionRef& transaction)
+{
+    fb::call([&](ThrowStatusWrapper* st) { transaction->rollback(st); });
+    fb::consumed(transaction);
+}
+
+} // namespace
+
+struct Connection::Attachment {
+    fb::AttachmentRef handle;
+    fb::TransactionRef transaction; // the explicit one, while a save runs
+
+    // Runs one statement in the explicit transaction, or in one of its own committed at once.
+    template <class Work>
+    auto run(Work&& work)
+    {
+        if (transaction)
+            return work(handle.get(), transaction.get());
+        fb::TransactionRef own = begin(handle.get());
+        try {
+            auto result = work(handle.get(), own.get());
+            commitAndRelease(own);
+            return result;
+        } catch (...) {
+            rollbackQuietly(own);
+            throw;
+        }
+    }
+
+    static void rollbackQuietly(fb::TransactionRef& transaction)
+    {
+        try {
+            rollbackAndRelease(transaction);
+        } catch (const Error&) {
+            // The first failure is the one to report; the owner releases the handle.
+        }
+    }
+};
+
+Connection::Connection() = default;
+
+Connection::~Connection()
+{
+    try {
+        disconnect();
+    } catch (const Error&) {
+        // A connection that cannot detach cleanly is dropped with its owner all the same.
+    }
+}
+
+bool Connection::connected() const
+{
+    return attachment_ != nullptr;
+}
+
+void Connection::connect()
+{
+    if (connected())
+        return;
+    if (beforeConnect_)
+        beforeConnect_(*this);
+    auto attachment = std::make_unique<Attachment>();
+    attachment->handle = attach(params_);
+    attachment_ = std::move(attachment);
+}
+
+void Connection::disconnect()
+{
+    if (!connected())
+        return;
+    std::unique_ptr<Attachment> attachment = std::move(attachment_);
+    if (attachment->transaction)
+        Attachment::rollbackQuietly(attachment->transaction);
+    attachment->transaction.reset();
+    fb::call([&](ThrowStatusWrapper* st) { attachment->handle->detach(st); });
+    fb::consumed(attachment->handle);
+}
+
+Connection::Attachment& Connection::attachment()
+{
+    try {
+        connect();
+    } catch (const Abort& abort) {
+        // The silent abort of a before-connect handler reaches whoever asked for the data as an
+        // ordinary error with the abort's text.
+        throw Error(abort.text());
+    }
+    return *attachment_;
+}
+
+bool Connection::inTransaction() const
+{
+    return connected() && attachment_->transaction != nullptr;
+}
+
+void Connection::startTransaction()
+{
+    Attachment& open = attachment();
+    if (open.transaction)
+        throw Error(QStringLiteral("Transaction already active"));
+    open.transaction = begin(open.handle.get());
+}
+
+void Connection::commit()
+{
+    if (!inTransaction())
+        throw Error(QStringLiteral("No transaction active"));
+    commitAndRelease(attachment_->transaction);
+}
+
+void Connection::rollback()
+{
+    if (!inTransaction())
+        throw Error(QStringLiteral("No transaction active"));
+    rollbackAndRelease(attachment_->transaction);
+}
+
+qint64 Connection::execute(const QString& sql, const SqlParams& params)
+{
+    return attachment().run([&](Firebird::IAttachment* handle, Firebird::ITransaction* transaction) {
+        return fb::execute(handle, transaction, sql, params);
+    });
+}
+
+SqlResult Connection::select(const QString& sql, const SqlParams& params)
+{
+    return attachment().run([&](Firebird::IAttachment* handle, Firebird::ITransaction* transaction) {
+        return fb::select(handle, transaction, sql, params);
+    });
+}
+
+} // namespace siops

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "core/db/SqlParams.h"
+#include "core/db/SqlResult.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace siops {
+
+// How a connection reaches its database.
+struct ConnectionParams {
+    // A file location without a host ("/dados/QORA2014.FDB") opens the file through the embedded
+    // engine in this process; "host:path" goes to the Firebird server on that host.
+    QString database;
+    QString userName;
+    QString password;
+    QString roleName;
+};
+
+// One attachment to a Firebird database, in SQL dialect 3, with texts travelling as the
+// Windows-1252 bytes the product family stores them in. It connects on demand: the first
+// statement or dataset that needs it runs the before-connect handler and attaches, and
+// disconnect() drops the attachment so that the next use connects afresh (handler included).
+//
+// Statements run in a read-committed transaction of their own, committed at once, unless a
+// transaction was begun explicitly with startTransaction(): then they run in that one until
+// commit() or rollback().
+class Connection {
+public:
+    // Runs before every connect; may change the parameters. Raising siops::Abort cancels the
+    // connect silently; the statement or dataset that asked for it then fails with an ordinary
+    // siops::Error whose text is "Operation aborted".
+    using BeforeConnect = std::function<void(Connection&)>;
+
+    Connection();
+    ~Connection(); // disconnects
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    ConnectionParams& params() { return params_; }
+    const ConnectionParams& params() const { return params_; }
+    void setBeforeConnect(BeforeConnect handler) { beforeConnect_ = std::move(handler); }
+
+    bool connected() const;
+    // Runs the before-connect handler and attaches; does nothing when already connected. A
+    // silent abort of the handler comes through as siops::Abort.
+    void connect();
+    // Rolls back an open transaction and detaches; does nothing when not connected.
+    void disconnect();
+
+    // The transaction of a save that writes several rows as one.
+    bool inTransaction() const;
+    void startTransaction(); // read-committed, waiting on locks
+    void commit();
+    void rollback();
+
+    // Runs a statement with its named parameters bound by value; returns the rows it touched.
+    qint64 execute(const QString& sql, const SqlParams& params = {});
+    // Runs a query and fetches its whole result.
+    SqlResult select(const QString& sql, const SqlParams& params = {});
+
+private:
+    struct Attachment;
+    Attachment& attachment(); // connecting first when needed
+
+    ConnectionParams params_;
+    BeforeConnect beforeConnect_;
+    std::unique_ptr<Attachment> attachment_;
+};
+
+} // namespace siops

@@ -1,0 +1,304 @@
+#include "core/db/Statement.h"
+
+#include <charconv>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace siops::fb {
+namespace {
+
+using Firebird::ThrowStatusWrapper;
+
+constexpr unsigned dialect = 3;
+constexpr unsigned win1252 = 53; // the client's number for the WIN1252 character set
+constexpr short isNull = -1;
+
+template <class T>
+T readAt(const unsigned char* buffer, unsigned offset)
+{
+    T value;
+    std::memcpy(&value, buffer + offset, sizeof value);
+    return value;
+}
+
+template <class T>
+void writeAt(unsigned char* buffer, unsigned offset, const T& value)
+{
+    std::memcpy(buffer + offset, &value, sizeof value);
+}
+
+// The double nearest to scaled × 10^scale. Reading the exact decimal text gives the correctly
+// rounded value; multiplying by 0.01 and the like would add a second rounding.
+double exactDecimal(qint64 scaled, int scale)
+{
+    const std::string text = std::to_string(scaled) + 'e' + std::to_string(scale);
+    double value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+QDate toDate(ISC_DATE date)
+{
+    unsigned year = 0, month = 0, day = 0;
+    util()->decodeDate(date, &year, &month, &day);
+    return QDate(static_cast<int>(year), static_cast<int>(month), static_cast<int>(day));
+}
+
+// The input message of one execution: the values of the named parameters, in the types that the
+// values themselves have; the server converts each to the type its place in the statement needs.
+class InputMessage {
+public:
+    InputMessage(ThrowStatusWrapper* st, Firebird::IStatement* statement, const QStringList& names,
+                 const SqlParams& params)
+    {
+        if (names.isEmpty())
+            return;
+        const MetadataRef declared(statement->getInputMetadata(st));
+        const BuilderRef builder(declared->getBuilder(st));
+        for (unsigned i = 0; i < static_cast<unsigned>(names.size()); ++i)
+            describe(st, builder.get(), i, params.value(names[static_cast<qsizetype>(i)]));
+        metadata_.reset(builder->getMetadata(st));
+        buffer_.assign(metadata_->getMessageLength(st), 0);
+        for (unsigned i = 0; i < static_cast<unsigned>(names.size()); ++i)
+            store(st, i, params.value(names[static_cast<qsizetype>(i)]));
+    }
+
+    Firebird::IMessageMetadata* metadata() const { return metadata_.get(); }
+    void* buffer() { return buffer_.empty() ? nullptr : buffer_.data(); }
+
+private:
+    static void describe(ThrowStatusWrapper* st, Firebird::IMetadataBuilder* builder, unsigned i,
+                         const SqlValue& value)
+    {
+        const auto declare = [&](unsigned type, unsigned length) {
+            builder->setType(st, i, type | 1);
+            builder->setSubType(st, i, 0);
+            builder->setScale(st, i, 0);
+            builder->setLength(st, i, length);
+        };
+        if (std::holds_alternative<qint64>(value))
+            declare(SQL_INT64, sizeof(qint64));
+        else if (std::holds_alternative<double>(value))
+            declare(SQL_DOUBLE, sizeof(double));
+        else if (std::holds_alternative<QDate>(value))
+            declare(SQL_TYPE_DATE, sizeof(ISC_DATE));
+        else if (const auto* text = std::get_if<std::string>(&value)) {
+            declare(SQL_VARYING, static_cast<unsigned>(std::max<std::size_t>(text->size(), 1)));
+            builder->setCharSet(st, i, win1252);
+        }
+        // A NULL keeps the declared type: every parameter may carry a NULL.
+    }
+
+    void store(ThrowStatusWrapper* st, unsigned i, const SqlValue& value)
+    {
+        unsigned char* buffer = buffer_.data();
+        const unsigned offset = metadata_->getOffset(st, i);
+        writeAt<short>(buffer, metadata_->getNullOffset(st, i), 0);
+        if (std::holds_alternative<std::monostate>(value))
+            writeAt<short>(buffer, metadata_->getNullOffset(st, i), isNull);
+        else if (const auto* number = std::get_if<qint64>(&value))
+            writeAt(buffer, offset, *number);
+        else if (const auto* real = std::get_if<double>(&value))
+            writeAt(buffer, offset, *real);
+        else if (const auto* date = std::get_if<QDate>(&value))
+            writeAt(buffer, offset, util()->encodeDate(static_cast<unsigned>(date->year()),
+                                                       static_cast<unsigned>(date->month()),
+                                                       static_cast<unsigned>(date->day())));
+        else if (const auto* text = std::get_if<std::string>(&value)) {
+            writeAt(buffer, offset, static_cast<unsigned short>(text->size()));
+            std::memcpy(buffer + offset + sizeof(unsigned short), text->data(), text->size());
+        }
+    }
+
+    MetadataRef metadata_;
+    std::vector<unsigned char> buffer_;
+};
+
+// One column of a result as the client delivers it.
+struct OutputColumn {
+    unsigned type = 0; // client type without the nullable bit
+    int scale = 0;
+    unsigned length = 0;
+    unsigned offset = 0;
+    unsigned nullOffset = 0;
+
+    SqlType kind() const
+    {
+        switch (type) {
+        case SQL_SHORT:
+        case SQL_LONG:
+            return scale == 0 ? SqlType::Integer : SqlType::Float;
+        case SQL_BOOLEAN:
+            return SqlType::Integer;
+        case SQL_INT64: // BIGINT and the wide exact decimals
+        case SQL_FLOAT:
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT:
+            return SqlType::Float;
+        case SQL_TYPE_DATE:
+        case SQL_TIMESTAMP:
+            return SqlType::Date;
+        default:
+            return SqlType::Text;
+        }
+    }
+
+    int width() const { return type == SQL_TEXT || type == SQL_VARYING ? static_cast<int>(length) : 0; }
+};
+
+class ResultReader {
+public:
+    ResultReader(ThrowStatusWrapper* st, Firebird::IAttachment* attachment, Firebird::ITransaction* transaction,
+                 Firebird::IMessageMetadata* metadata)
+        : st_(st), attachment_(attachment), transaction_(transaction)
+    {
+        const unsigned count = metadata->getCount(st);
+        for (unsigned i = 0; i < count; ++i) {
+            OutputColumn column{metadata->getType(st, i) & ~1u, metadata->getScale(st, i), metadata->getLength(st, i),
+                                metadata->getOffset(st, i), metadata->getNullOffset(st, i)};
+            QString name = QString::fromLatin1(metadata->getAlias(st, i));
+            if (name.isEmpty())
+                name = QString::fromLatin1(metadata->getField(st, i));
+            result_.columns.push_back({name, column.kind(), column.width()});
+            columns_.push_back(column);
+        }
+    }
+
+    void readRow(const unsigned char* buffer)
+    {
+        std::vector<SqlValue> row;
+        row.reserve(columns_.size());
+        for (const OutputColumn& column : columns_)
+            row.push_back(readAt<short>(buffer, column.nullOffset) != 0 ? SqlValue{} : value(column, buffer));
+        result_.rows.push_back(std::move(row));
+    }
+
+    SqlResult take() { return std::move(result_); }
+
+private:
+    SqlValue value(const OutputColumn& column, const unsigned char* buffer)
+    {
+        const unsigned at = column.offset;
+        switch (column.type) {
+        case SQL_TEXT:
+            return std::string(reinterpret_cast<const char*>(buffer + at), column.length);
+        case SQL_VARYING:
+            return std::string(reinterpret_cast<const char*>(buffer + at + sizeof(unsigned short)),
+                               readAt<unsigned short>(buffer, at));
+        case SQL_SHORT:
+            return whole(column, readAt<qint16>(buffer, at));
+        case SQL_LONG:
+            return whole(column, readAt<qint32>(buffer, at));
+        case SQL_INT64:
+            return exactDecimal(readAt<qint64>(buffer, at), column.scale);
+        case SQL_BOOLEAN:
+            return qint64{readAt<unsigned char>(buffer, at)};
+        case SQL_FLOAT:
+            return double{readAt<float>(buffer, at)};
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT:
+            return readAt<double>(buffer, at);
+        case SQL_TYPE_DATE:
+            return toDate(readAt<ISC_DATE>(buffer, at));
+        case SQL_TIMESTAMP:
+            return toDate(readAt<ISC_TIMESTAMP>(buffer, at).timestamp_date);
+        case SQL_TYPE_TIME:
+            return time(readAt<ISC_TIME>(buffer, at));
+        case SQL_BLOB:
+            return blob(readAt<ISC_QUAD>(buffer, at));
+        default:
+            return SqlValue{};
+        }
+    }
+
+    static SqlValue whole(const OutputColumn& column, qint64 scaled)
+    {
+        if (column.scale == 0)
+            return scaled;
+        return exactDecimal(scaled, column.scale);
+    }
+
+    static SqlValue time(ISC_TIME time)
+    {
+        unsigned hours = 0, minutes = 0, seconds = 0, fractions = 0;
+        util()->decodeTime(time, &hours, &minutes, &seconds, &fractions);
+        char text[16];
+        std::snprintf(text, sizeof text, "%02u:%02u:%02u", hours, minutes, seconds);
+        return std::string(text);
+    }
+
+    SqlValue blob(ISC_QUAD id)
+    {
+        BlobRef handle(attachment_->openBlob(st_, transaction_, &id, 0, nullptr));
+        std::string content;
+        char segment[32768];
+        unsigned length = 0;
+        for (;;) {
+            const int state = handle->getSegment(st_, sizeof segment, segment, &length);
+            if (state != Firebird::IStatus::RESULT_OK && state != Firebird::IStatus::RESULT_SEGMENT)
+                break;
+            content.append(segment, length);
+        }
+        handle->close(st_);
+        consumed(handle);
+        return content;
+    }
+
+    ThrowStatusWrapper* st_;
+    Firebird::IAttachment* attachment_;
+    Firebird::ITransaction* transaction_;
+    std::vector<OutputColumn> columns_;
+    SqlResult result_;
+};
+
+StatementRef prepare(ThrowStatusWrapper* st, Firebird::IAttachment* attachment, Firebird::ITransaction* transaction,
+                     const std::string& text)
+{
+    return StatementRef(attachment->prepare(st, transaction, static_cast<unsigned>(text.size()), text.c_str(),
+                                            dialect, Firebird::IStatement::PREPARE_PREFETCH_METADATA));
+}
+
+void release(ThrowStatusWrapper* st, StatementRef& statement)
+{
+    statement->free(st);
+    consumed(statement);
+}
+
+} // namespace
+
+qint64 execute(Firebird::IAttachment* attachment, Firebird::ITransaction* transaction, const QString& sql,
+               const SqlParams& params)
+{
+    const PositionalSql positional = toPositional(sql);
+    return call([&](ThrowStatusWrapper* st) {
+        StatementRef statement = prepare(st, attachment, transaction, positional.text);
+        InputMessage input(st, statement.get(), positional.names, params);
+        statement->execute(st, transaction, input.metadata(), input.buffer(), nullptr, nullptr);
+        const auto touched = static_cast<qint64>(statement->getAffectedRecords(st));
+        release(st, statement);
+        return touched;
+    });
+}
+
+SqlResult select(Firebird::IAttachment* attachment, Firebird::ITransaction* transaction, const QString& sql,
+                 const SqlParams& params)
+{
+    const PositionalSql positional = toPositional(sql);
+    return call([&](ThrowStatusWrapper* st) {
+        StatementRef statement = prepare(st, attachment, transaction, positional.text);
+        InputMessage input(st, statement.get(), positional.names, params);
+        const MetadataRef output(statement->getOutputMetadata(st));
+        ResultSetRef cursor(statement->openCursor(st, transaction, input.metadata(), input.buffer(), output.get(), 0));
+        ResultReader reader(st, attachment, transaction, output.get());
+        std::vector<unsigned char> row(output->getMessageLength(st));
+        while (cursor->fetchNext(st, row.data()) == Firebird::IStatus::RESULT_OK)
+            reader.readRow(row.data());
+        cursor->close(st);
+        consumed(cursor);
+        release(st, statement);
+        return reader.take();
+    });
+}
+
+} // namespace siops::fb

@@ -1,0 +1,189 @@
+#include "core/db/Connection.h"
+
+#include "ScratchDatabase.h"
+#include "core/base/Error.h"
+
+#include <gtest/gtest.h>
+
+namespace siops {
+namespace {
+
+using testing::ScratchDatabase;
+
+const QStringList accountsTable{
+    QStringLiteral("CREATE TABLE CONTAS (FICHA INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(20), "
+                   "VALOR NUMERIC(15,2), GRANDE BIGINT, DATA DATE, FIXO CHAR(4))"),
+    QStringLiteral("INSERT INTO CONTAS VALUES (1, 'Ação', 0.57, 9007199254740993, '2014-12-31', 'AB')"),
+    QStringLiteral("INSERT INTO CONTAS (FICHA) VALUES (2)"),
+};
+
+class ConnectionOnAccounts : public ::testing::Test {
+protected:
+    ConnectionOnAccounts() { connection.params() = database.params(); }
+
+    qint64 count(const QString& where)
+    {
+        const SqlResult result = connection.select(QStringLiteral("SELECT COUNT(*) FROM CONTAS WHERE ") + where);
+        return static_cast<qint64>(std::get<double>(result.rows.at(0).at(0)));
+    }
+
+    ScratchDatabase database{accountsTable};
+    Connection connection;
+};
+
+TEST_F(ConnectionOnAccounts, ReadsEveryTypeExactlyAndKeepsNulls)
+{
+    const SqlResult result = connection.select(QStringLiteral("SELECT * FROM CONTAS ORDER BY FICHA"));
+
+    ASSERT_EQ(result.columns.size(), 6u);
+    EXPECT_EQ(result.columns[1].name, QStringLiteral("NOME"));
+    EXPECT_EQ(result.columns[1].type, SqlType::Text);
+    EXPECT_EQ(result.columns[1].width, 20);
+    EXPECT_EQ(result.columns[0].type, SqlType::Integer);
+    EXPECT_EQ(result.columns[2].type, SqlType::Float);
+    EXPECT_EQ(result.columns[3].type, SqlType::Float);
+    EXPECT_EQ(result.columns[4].type, SqlType::Date);
+
+    const auto& first = result.rows.at(0);
+    EXPECT_EQ(std::get<qint64>(first[0]), 1);
+    EXPECT_EQ(std::get<std::string>(first[1]), "A\xE7\xE3o"); // Windows-1252 bytes as stored
+    EXPECT_EQ(std::get<double>(first[2]), 0.57);               // 57 / 100, not 57 * 0.01
+    EXPECT_NE(57 * 0.01, 0.57);
+    EXPECT_EQ(std::get<double>(first[3]), 9007199254740992.0); // the nearest double
+    EXPECT_EQ(std::get<QDate>(first[4]), QDate(2014, 12, 31));
+    EXPECT_EQ(std::get<std::string>(first[5]), "AB  ");       // fixed-width text keeps its padding
+
+    const auto& second = result.rows.at(1);
+    for (std::size_t column = 1; column < second.size(); ++column)
+        EXPECT_TRUE(std::holds_alternative<std::monostate>(second[column])) << column;
+}
+
+TEST_F(ConnectionOnAccounts, BindsNamedParametersByValueAndOneNameEverywhere)
+{
+    SqlParams params;
+    params.set(QStringLiteral("NOME"), std::string("O'Brien ':X"));
+    params.set(QStringLiteral("FICHA"), qint64{2});
+    EXPECT_EQ(connection.execute(QStringLiteral("UPDATE CONTAS SET NOME = :NOME WHERE FICHA = :FICHA"), params), 1);
+
+    SqlParams same;
+    same.set(QStringLiteral("x"), qint64{2});
+    const SqlResult result = connection.select(
+        QStringLiteral("SELECT NOME, ':X' AS LITERAL FROM CONTAS WHERE FICHA = :X AND :X > 1 /* :Y */"), same);
+    ASSERT_EQ(result.rows.size(), 1u);
+    EXPECT_EQ(std::get<std::string>(result.rows[0][0]), "O'Brien ':X");
+    EXPECT_EQ(std::get<std::string>(result.rows[0][1]), ":X");
+
+    SqlParams dates;
+    dates.set(QStringLiteral("DATAINI"), QDate(2014, 1, 1));
+    dates.set(QStringLiteral("VALOR"), 0.57);
+    EXPECT_EQ(count(QStringLiteral("DATA >= '2014-01-01' AND VALOR = 0.57")), 1);
+    EXPECT_EQ(connection.select(QStringLiteral("SELECT FICHA FROM CONTAS WHERE DATA >= :DATAINI AND VALOR = :VALOR"),
+                                dates).rows.size(), 1u);
+}
+
+TEST_F(ConnectionOnAccounts, ExplicitTransactionCommitsOrRollsBackItsStatements)
+{
+    connection.startTransaction();
+    EXPECT_TRUE(connection.inTransaction());
+    connection.execute(QStringLiteral("UPDATE CONTAS SET NOME = 'X'"));
+    connection.rollback();
+    EXPECT_FALSE(connection.inTransaction());
+    EXPECT_EQ(count(QStringLiteral("NOME = 'X'")), 0);
+
+    connection.startTransaction();
+    connection.execute(QStringLiteral("UPDATE CONTAS SET NOME = 'Y' WHERE FICHA = 2"));
+    connection.commit();
+    Connection other;
+    other.params() = database.params();
+    EXPECT_EQ(other.select(QStringLiteral("SELECT NOME FROM CONTAS WHERE NOME = 'Y'")).rows.size(), 1u);
+}
+
+TEST_F(ConnectionOnAccounts, StatementsOutsideATransactionAreCommittedAtOnce)
+{
+    connection.execute(QStringLiteral("UPDATE CONTAS SET NOME = 'Z' WHERE FICHA = 2"));
+    Connection other;
+    other.params() = database.params();
+    EXPECT_EQ(other.select(QStringLiteral("SELECT NOME FROM CONTAS WHERE NOME = 'Z'")).rows.size(), 1u);
+}
+
+TEST_F(ConnectionOnAccounts, DatabaseErrorsCarryTheClientsText)
+{
+    try {
+        connection.select(QStringLiteral("SELECT NADA FROM CONTAS"));
+        FAIL() << "no error";
+    } catch (const Error& error) {
+        EXPECT_TRUE(error.text().contains(QStringLiteral("Column unknown"))) << error.text().toStdString();
+    }
+    try {
+        connection.execute(QStringLiteral("INSERT INTO CONTAS (FICHA) VALUES (1)"));
+        FAIL() << "no error";
+    } catch (const Error& error) {
+        EXPECT_TRUE(error.text().contains(QStringLiteral("PRIMARY"))) << error.text().toStdString();
+    }
+    EXPECT_EQ(count(QStringLiteral("1 = 1")), 2); // the connection goes on working
+}
+
+TEST(Connection, MissingDatabaseFailsWithTheClientsTextAndStaysDisconnected)
+{
+    Connection connection;
+    connection.params().database = QStringLiteral("/nonexistent/QORA2014.FDB");
+    try {
+        connection.connect();
+        FAIL() << "no error";
+    } catch (const Error& error) {
+        EXPECT_TRUE(error.text().contains(QStringLiteral("/nonexistent/QORA2014.FDB"))) << error.text().toStdString();
+    }
+    EXPECT_FALSE(connection.connected());
+}
+
+TEST(Connection, BeforeConnectRunsOnEveryConnectAndCanAbortSilently)
+{
+    ScratchDatabase database;
+    Connection connection;
+    int connects = 0;
+    bool refuse = false;
+    connection.setBeforeConnect([&](Connection& self) {
+        ++connects;
+        if (refuse)
+            throw Abort();
+        self.params() = database.params();
+    });
+
+    connection.select(QStringLiteral("SELECT 1 FROM RDB$DATABASE"));
+    connection.select(QStringLiteral("SELECT 1 FROM RDB$DATABASE"));
+    EXPECT_EQ(connects, 1);
+    connection.disconnect();
+    EXPECT_FALSE(connection.connected());
+    connection.select(QStringLiteral("SELECT 1 FROM RDB$DATABASE"));
+    EXPECT_EQ(connects, 2);
+
+    connection.disconnect();
+    refuse = true;
+    EXPECT_THROW(connection.connect(), Abort);
+    try {
+        connection.select(QStringLiteral("SELECT 1 FROM RDB$DATABASE"));
+        FAIL() << "no error";
+    } catch (const Abort&) {
+        FAIL() << "the abort must arrive as an ordinary error";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.text(), QStringLiteral("Operation aborted"));
+    }
+    EXPECT_FALSE(connection.connected());
+    EXPECT_EQ(connects, 4);
+}
+
+TEST(Connection, DisconnectLeavesNoAttachmentAndRollsBackAnOpenTransaction)
+{
+    ScratchDatabase database{{QStringLiteral("CREATE TABLE T (A INTEGER)")}};
+    Connection connection;
+    connection.params() = database.params();
+    connection.startTransaction();
+    connection.execute(QStringLiteral("INSERT INTO T VALUES (1)"));
+    EXPECT_EQ(database.otherAttachments(), 1);
+    connection.disconnect();
+    EXPECT_EQ(database.otherAttachments(), 0);
+    EXPECT_TRUE(connection.select(QStringLiteral("SELECT A FROM T")).rows.empty());
+}
+
+} // namespace
+} // namespace siops
