@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/dataset/DataSet.h"
+
+#include <QString>
+#include <string>
+#include <string_view>
+
+namespace siops {
+
+// The XML data packet: the one file format of every dataset file of the product family (the
+// SIOPS code lists, the intermediate dataset files, the relationship export files). A packet
+// holds a dataset whole: field definitions, every stored row version with its row state, and
+// the change log, so a file can be loaded, changed and saved again with its history.
+//
+// Field types in the packet: "string" (with WIDTH) and "r8" as the other modules of the family
+// write them; integer fields are written "i4" and date fields "date" (YYYYMMDD), types the
+// system only keeps in memory. A reader takes "i1", "i2", "i4", "i8", "ui1", "ui2", "ui4" as
+// integer, "date" as date, "r8", "fixed" and "fixedFMT" as double and any other type as text.
+
+// The packet of a dataset, byte for byte as it is written to a file. An edit or insert in
+// progress is ended first (posted when a value was set).
+std::string writeDataPacket(DataSet& dataSet);
+
+// Replaces the dataset's fields, rows and log with a packet's and opens it on its first row.
+// Raises siops::Error for an invalid packet; the dataset is then closed.
+void readDataPacket(DataSet& dataSet, std::string_view packet);
+
+// Saves the dataset's packet to a file, replacing it. The packet is written beside the file and
+// takes its place only once whole, so a failed save leaves an existing file as it was.
+void saveToFile(DataSet& dataSet, const QString& path);
+
+// Closes the dataset and loads a packet file into it. Raises siops::Error for a missing or
+// unreadable file and for an invalid packet; the dataset then stays closed.
+void loadFromFile(DataSet& dataSet, const QString& path);
+
+// A double as the packet writes it: 16 significant digits, fixed notation for decimal exponents
+// from -4 to 15, otherwise one digit, "." and "e+NN"/"e-NN"; no trailing zeros; "." always.
+std::string formatPacketFloat(double value);
+
+} // namespace siops

@@ -1,0 +1,452 @@
+#include "core/dataset/Filter.h"
+
+#include "core/base/Error.h"
+
+#include <charconv>
+#include <cctype>
+
+namespace siops {
+
+namespace filter_detail {
+
+// A value inside a condition: a field, a constant or a function of another operand.
+struct Operand {
+    virtual ~Operand() = default;
+    virtual Value eval(const std::vector<Value>& row) const = 0;
+    virtual std::shared_ptr<const Operand> bind(const std::vector<FieldDef>& fields) const = 0;
+};
+
+// A condition over a row.
+struct Node {
+    virtual ~Node() = default;
+    virtual bool test(const std::vector<Value>& row) const = 0;
+    virtual std::shared_ptr<const Node> bind(const std::vector<FieldDef>& fields) const = 0;
+};
+
+} // namespace filter_detail
+
+namespace {
+
+using filter_detail::Node;
+using filter_detail::Operand;
+using NodePtr = std::shared_ptr<const Node>;
+using OperandPtr = std::shared_ptr<const Operand>;
+
+[[noreturn]] void invalidExpression(std::string_view expression, const char* why) {
+    throw Error(QStringLiteral("Expressão de filtro inválida (%1): %2")
+                    .arg(QString::fromLatin1(why), QString::fromLatin1(expression.data(), int(expression.size()))));
+}
+
+bool equalsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+struct FieldOperand final : Operand {
+    std::string name;
+    int index = -1;
+    FieldOperand(std::string n, int i) : name(std::move(n)), index(i) {}
+    Value eval(const std::vector<Value>& row) const override { return row[static_cast<std::size_t>(index)]; }
+    OperandPtr bind(const std::vector<FieldDef>& fields) const override {
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            if (equalsNoCase(fields[i].name, name))
+                return std::make_shared<FieldOperand>(name, static_cast<int>(i));
+        throw Error(QStringLiteral("Campo '%1' não encontrado").arg(QString::fromLatin1(name)));
+    }
+};
+
+struct ConstantOperand final : Operand {
+    Value value;
+    explicit ConstantOperand(Value v) : value(std::move(v)) {}
+    Value eval(const std::vector<Value>&) const override { return value; }
+    OperandPtr bind(const std::vector<FieldDef>&) const override { return std::make_shared<ConstantOperand>(value); }
+};
+
+struct CaseOperand final : Operand {
+    OperandPtr inner;
+    bool upper = true;
+    CaseOperand(OperandPtr i, bool u) : inner(std::move(i)), upper(u) {}
+    Value eval(const std::vector<Value>& row) const override {
+        Value v = inner->eval(row);
+        if (v.isNull())
+            return v;
+        std::string text = v.toString();
+        for (char& c : text) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (upper)
+                c = static_cast<char>(ansiUpper(byte));
+            else if (byte >= 'A' && byte <= 'Z')
+                c = static_cast<char>(byte + 32);
+        }
+        return Value(std::move(text));
+    }
+    OperandPtr bind(const std::vector<FieldDef>& fields) const override {
+        return std::make_shared<CaseOperand>(inner->bind(fields), upper);
+    }
+};
+
+bool parseWholeNumber(const std::string& text, double& out) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return error == std::errc() && end == text.data() + text.size() && !text.empty();
+}
+
+// Compares two operand values; false when either is NULL or they cannot be compared.
+bool compare(FilterOp op, const Value& left, const Value& right, bool ignoreCase) {
+    if (op == FilterOp::IsNull)
+        return left.isNull();
+    if (op == FilterOp::IsNotNull)
+        return !left.isNull();
+    if (left.isNull() || right.isNull())
+        return false;
+    Value a = left;
+    Value b = right;
+    if (op == FilterOp::StartsWith || op == FilterOp::Contains || (a.isString() && b.isString())) {
+        std::string x = a.toString();
+        std::string y = b.toString();
+        if (ignoreCase) {
+            x = ansiUpper(x);
+            y = ansiUpper(y);
+        }
+        if (op == FilterOp::StartsWith)
+            return x.starts_with(y);
+        if (op == FilterOp::Contains)
+            return x.find(y) != std::string::npos;
+        a = Value(std::move(x));
+        b = Value(std::move(y));
+    } else if (a.isNumber() != b.isNumber()) {
+        // A number against a text: the text must read as a number.
+        double number = 0;
+        Value& text = a.isNumber() ? b : a;
+        if (!text.isString() || !parseWholeNumber(text.string(), number))
+            return false;
+        text = Value(number);
+    }
+    const int c = compareValues(a, b);
+    switch (op) {
+    case FilterOp::Equal: return c == 0;
+    case FilterOp::NotEqual: return c != 0;
+    case FilterOp::Less: return c < 0;
+    case FilterOp::LessOrEqual: return c <= 0;
+    case FilterOp::Greater: return c > 0;
+    case FilterOp::GreaterOrEqual: return c >= 0;
+    default: return false;
+    }
+}
+
+struct CompareNode final : Node {
+    FilterOp op;
+    OperandPtr left;
+    OperandPtr right;
+    bool ignoreCase;
+    CompareNode(FilterOp o, OperandPtr l, OperandPtr r, bool i)
+        : op(o), left(std::move(l)), right(std::move(r)), ignoreCase(i) {}
+    bool test(const std::vector<Value>& row) const override {
+        return compare(op, left->eval(row), right->eval(row), ignoreCase);
+    }
+    NodePtr bind(const std::vector<FieldDef>& fields) const override {
+        return std::make_shared<CompareNode>(op, left->bind(fields), right->bind(fields), ignoreCase);
+    }
+};
+
+struct LikeNode final : Node {
+    OperandPtr left;
+    OperandPtr pattern;
+    bool negate;
+    LikeNode(OperandPtr l, OperandPtr p, bool n) : left(std::move(l)), pattern(std::move(p)), negate(n) {}
+    bool test(const std::vector<Value>& row) const override {
+        const Value text = left->eval(row);
+        const Value mask = pattern->eval(row);
+        if (text.isNull() || mask.isNull())
+            return false;
+        return likeMatches(text.toString(), mask.toString()) != negate;
+    }
+    NodePtr bind(const std::vector<FieldDef>& fields) const override {
+        return std::make_shared<LikeNode>(left->bind(fields), pattern->bind(fields), negate);
+    }
+};
+
+struct LogicNode final : Node {
+    enum Kind { And, Or, Not } kind;
+    NodePtr a;
+    NodePtr b;
+    LogicNode(Kind k, NodePtr x, NodePtr y = {}) : kind(k), a(std::move(x)), b(std::move(y)) {}
+    bool test(const std::vector<Value>& row) const override {
+        switch (kind) {
+        case And: return a->test(row) && b->test(row);
+        case Or: return a->test(row) || b->test(row);
+        case Not: return !a->test(row);
+        }
+        return false;
+    }
+    NodePtr bind(const std::vector<FieldDef>& fields) const override {
+        return std::make_shared<LogicNode>(kind, a->bind(fields), b ? b->bind(fields) : NodePtr());
+    }
+};
+
+// Recursive-descent parser of the filter language.
+class Parser {
+public:
+    explicit Parser(std::string_view text) : text_(text) {}
+
+    NodePtr parseAll() {
+        NodePtr node = parseOr();
+        skipSpaces();
+        if (pos_ != text_.size())
+            invalidExpression(text_, "texto a mais");
+        return node;
+    }
+
+private:
+    static constexpr int maxDepth = 200;
+
+    void skipSpaces() {
+        while (pos_ < text_.size() && static_cast<unsigned char>(text_[pos_]) <= ' ')
+            ++pos_;
+    }
+    bool peekChar(char c) {
+        skipSpaces();
+        return pos_ < text_.size() && text_[pos_] == c;
+    }
+    bool acceptChar(char c) {
+        if (!peekChar(c))
+            return false;
+        ++pos_;
+        return true;
+    }
+    static bool isWordByte(char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+    }
+    // Accepts a keyword (any case) that is a whole word.
+    bool acceptKeyword(std::string_view word) {
+        skipSpaces();
+        if (text_.size() - pos_ < word.size() || !equalsNoCase(text_.substr(pos_, word.size()), word))
+            return false;
+        if (pos_ + word.size() < text_.size() && isWordByte(text_[pos_ + word.size()]))
+            return false;
+        pos_ += word.size();
+        return true;
+    }
+    void enter() {
+        if (++depth_ > maxDepth)
+            invalidExpression(text_, "aninhamento excessivo");
+    }
+
+    NodePtr parseOr() {
+        NodePtr node = parseAnd();
+        while (acceptKeyword("OR"))
+            node = std::make_shared<LogicNode>(LogicNode::Or, node, parseAnd());
+        return node;
+    }
+    NodePtr parseAnd() {
+        NodePtr node = parseNot();
+        while (acceptKeyword("AND"))
+            node = std::make_shared<LogicNode>(LogicNode::And, node, parseNot());
+        return node;
+    }
+    NodePtr parseNot() {
+        enter();
+        NodePtr node;
+        if (acceptKeyword("NOT"))
+            node = std::make_shared<LogicNode>(LogicNode::Not, parseNot());
+        else
+            node = parseCondition();
+        --depth_;
+        return node;
+    }
+    NodePtr parseCondition() {
+        if (acceptChar('(')) {
+            NodePtr inner = parseOr();
+            if (!acceptChar(')'))
+                invalidExpression(text_, "falta ')'");
+            return inner;
+        }
+        OperandPtr left = parseOperand();
+        if (acceptKeyword("IS")) {
+            const bool negate = acceptKeyword("NOT");
+            if (!acceptKeyword("NULL"))
+                invalidExpression(text_, "esperado NULL");
+            return std::make_shared<CompareNode>(negate ? FilterOp::IsNotNull : FilterOp::IsNull, left,
+                                                 std::make_shared<ConstantOperand>(Value()), false);
+        }
+        const bool negate = acceptKeyword("NOT");
+        if (acceptKeyword("LIKE"))
+            return std::make_shared<LikeNode>(left, parseOperand(), negate);
+        if (negate)
+            invalidExpression(text_, "esperado LIKE");
+        const FilterOp op = parseComparison();
+        return std::make_shared<CompareNode>(op, left, parseOperand(), false);
+    }
+    FilterOp parseComparison() {
+        skipSpaces();
+        const std::string_view rest = text_.substr(pos_);
+        struct Symbol { std::string_view text; FilterOp op; };
+        static constexpr Symbol symbols[] = {
+            {"<>", FilterOp::NotEqual}, {"!=", FilterOp::NotEqual}, {"<=", FilterOp::LessOrEqual},
+            {">=", FilterOp::GreaterOrEqual}, {"=", FilterOp::Equal}, {"<", FilterOp::Less},
+            {">", FilterOp::Greater},
+        };
+        for (const Symbol& symbol : symbols)
+            if (rest.starts_with(symbol.text)) {
+                pos_ += symbol.text.size();
+                return symbol.op;
+            }
+        invalidExpression(text_, "esperado um operador");
+    }
+    OperandPtr parseOperand() {
+        enter();
+        OperandPtr operand = parsePlainOperand();
+        --depth_;
+        return operand;
+    }
+    OperandPtr parsePlainOperand() {
+        skipSpaces();
+        if (pos_ >= text_.size())
+            invalidExpression(text_, "expressão incompleta");
+        const char c = text_[pos_];
+        if (c == '\'')
+            return std::make_shared<ConstantOperand>(Value(parseQuoted()));
+        if (std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '.')
+            return std::make_shared<ConstantOperand>(parseNumber());
+        if (c == '[') {
+            const std::size_t end = text_.find(']', pos_);
+            if (end == std::string_view::npos)
+                invalidExpression(text_, "falta ']'");
+            std::string name(text_.substr(pos_ + 1, end - pos_ - 1));
+            pos_ = end + 1;
+            return std::make_shared<FieldOperand>(std::move(name), -1);
+        }
+        if (!std::isalpha(static_cast<unsigned char>(c)) && c != '_')
+            invalidExpression(text_, "operando inválido");
+        const std::size_t start = pos_;
+        while (pos_ < text_.size() && isWordByte(text_[pos_]))
+            ++pos_;
+        std::string word(text_.substr(start, pos_ - start));
+        if (acceptChar('(')) {
+            const bool upper = equalsNoCase(word, "UPPER");
+            if (!upper && !equalsNoCase(word, "LOWER"))
+                invalidExpression(text_, "função desconhecida");
+            OperandPtr inner = parseOperand();
+            if (!acceptChar(')'))
+                invalidExpression(text_, "falta ')'");
+            return std::make_shared<CaseOperand>(inner, upper);
+        }
+        if (equalsNoCase(word, "NULL"))
+            return std::make_shared<ConstantOperand>(Value());
+        return std::make_shared<FieldOperand>(std::move(word), -1);
+    }
+    std::string parseQuoted() {
+        std::string text;
+        ++pos_;
+        while (true) {
+            if (pos_ >= text_.size())
+                invalidExpression(text_, "texto sem aspa final");
+            const char c = text_[pos_++];
+            if (c != '\'') {
+                text += c;
+            } else if (pos_ < text_.size() && text_[pos_] == '\'') {
+                text += '\'';
+                ++pos_;
+            } else {
+                return text;
+            }
+        }
+    }
+    Value parseNumber() {
+        const std::size_t start = pos_;
+        if (text_[pos_] == '-')
+            ++pos_;
+        while (pos_ < text_.size() && (std::isdigit(static_cast<unsigned char>(text_[pos_])) || text_[pos_] == '.'))
+            ++pos_;
+        const std::string_view digits = text_.substr(start, pos_ - start);
+        if (digits.find('.') == std::string_view::npos) {
+            std::int64_t whole = 0;
+            const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), whole);
+            if (error == std::errc() && end == digits.data() + digits.size())
+                return Value(whole);
+        }
+        double number = 0;
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+        if (error != std::errc() || end != digits.data() + digits.size())
+            invalidExpression(text_, "número inválido");
+        return Value(number);
+    }
+
+    std::string_view text_;
+    std::size_t pos_ = 0;
+    int depth_ = 0;
+};
+
+} // namespace
+
+Filter Filter::parse(std::string_view expression) {
+    bool blank = true;
+    for (char c : expression)
+        blank = blank && static_cast<unsigned char>(c) <= ' ';
+    if (blank)
+        return {};
+    return Filter(Parser(expression).parseAll());
+}
+
+Filter Filter::where(std::string field, FilterOp op, Value value, FilterCase textCase) {
+    return Filter(std::make_shared<CompareNode>(op, std::make_shared<FieldOperand>(std::move(field), -1),
+                                                std::make_shared<ConstantOperand>(std::move(value)),
+                                                textCase == FilterCase::Insensitive));
+}
+
+Filter operator&&(const Filter& a, const Filter& b) {
+    if (a.isEmpty())
+        return b;
+    if (b.isEmpty())
+        return a;
+    return Filter(std::make_shared<LogicNode>(LogicNode::And, a.root_, b.root_));
+}
+
+Filter operator||(const Filter& a, const Filter& b) {
+    if (a.isEmpty())
+        return b;
+    if (b.isEmpty())
+        return a;
+    return Filter(std::make_shared<LogicNode>(LogicNode::Or, a.root_, b.root_));
+}
+
+Filter::Bound Filter::bind(const std::vector<FieldDef>& fields) const {
+    Bound bound;
+    if (root_)
+        bound.root_ = root_->bind(fields);
+    return bound;
+}
+
+bool Filter::Bound::accepts(const std::vector<Value>& row) const {
+    return !root_ || root_->test(row);
+}
+
+bool likeMatches(std::string_view text, std::string_view pattern) {
+    // Greedy match with one backtrack point: the last % seen.
+    std::size_t t = 0;
+    std::size_t p = 0;
+    std::size_t starPattern = std::string_view::npos;
+    std::size_t starText = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && (pattern[p] == '_' || (pattern[p] != '%' && pattern[p] == text[t]))) {
+            ++t;
+            ++p;
+        } else if (p < pattern.size() && pattern[p] == '%') {
+            starPattern = p++;
+            starText = t;
+        } else if (starPattern != std::string_view::npos) {
+            p = starPattern + 1;
+            t = ++starText;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '%')
+        ++p;
+    return p == pattern.size();
+}
+
+} // namespace siops

@@ -1,0 +1,181 @@
+#include "core/dataset/Value.h"
+
+#include "core/base/Ansi.h"
+#include "core/base/Error.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace siops {
+
+namespace {
+
+const std::string emptyText;
+
+// Reads a whole text as a number; false when it is not one.
+template <typename Number> bool parseNumber(std::string_view text, Number& out) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    if (text.empty())
+        return false;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+std::string integerText(std::int64_t number) {
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, number);
+    return std::string(buffer, result.ptr);
+}
+
+std::string floatText(double number) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, number);
+    return std::string(buffer, result.ptr);
+}
+
+template <typename T> int threeWay(const T& a, const T& b) { return a < b ? -1 : (b < a ? 1 : 0); }
+
+} // namespace
+
+const std::string& Value::string() const {
+    if (const auto* text = std::get_if<std::string>(&data_))
+        return *text;
+    return emptyText;
+}
+
+std::string Value::toString() const {
+    if (const auto* text = std::get_if<std::string>(&data_))
+        return *text;
+    if (const auto* number = std::get_if<double>(&data_))
+        return floatText(*number);
+    if (const auto* number = std::get_if<std::int64_t>(&data_))
+        return integerText(*number);
+    if (const auto* day = std::get_if<QDate>(&data_))
+        return day->toString(QStringLiteral("dd/MM/yyyy")).toStdString();
+    return {};
+}
+
+QString Value::toText() const {
+    return fromAnsi(toString());
+}
+
+double Value::toFloat() const {
+    if (const auto* number = std::get_if<double>(&data_))
+        return *number;
+    if (const auto* number = std::get_if<std::int64_t>(&data_))
+        return static_cast<double>(*number);
+    double parsed = 0;
+    if (const auto* text = std::get_if<std::string>(&data_); text && parseNumber(*text, parsed))
+        return parsed;
+    return 0;
+}
+
+std::int64_t Value::toInteger() const {
+    if (const auto* number = std::get_if<std::int64_t>(&data_))
+        return *number;
+    if (const auto* number = std::get_if<double>(&data_)) {
+        if (!std::isfinite(*number) || std::fabs(*number) >= 9.2e18)
+            return 0;
+        return static_cast<std::int64_t>(*number);
+    }
+    std::int64_t parsed = 0;
+    if (const auto* text = std::get_if<std::string>(&data_); text && parseNumber(*text, parsed))
+        return parsed;
+    return 0;
+}
+
+QDate Value::toDate() const {
+    if (const auto* day = std::get_if<QDate>(&data_))
+        return *day;
+    return {};
+}
+
+int compareValues(const Value& a, const Value& b) {
+    if (a.isNull() || b.isNull())
+        return threeWay(!a.isNull(), !b.isNull());
+    if (a.isString() && b.isString())
+        return a.string().compare(b.string()) < 0 ? -1 : (a.string() == b.string() ? 0 : 1);
+    if (a.isInteger() && b.isInteger())
+        return threeWay(a.toInteger(), b.toInteger());
+    if (a.isNumber() && b.isNumber())
+        return threeWay(a.toFloat(), b.toFloat());
+    if (a.isDate() && b.isDate())
+        return threeWay(a.toDate(), b.toDate());
+    const auto kind = [](const Value& v) { return v.isString() ? 1 : v.isNumber() ? 2 : 3; };
+    return threeWay(kind(a), kind(b));
+}
+
+Value coerceToField(const Value& value, const FieldDef& field) {
+    if (value.isNull())
+        return value;
+    const auto refuse = [&](const char* kind) -> Value {
+        throw Error(QStringLiteral("'%1' não é um valor %2 válido para o campo '%3'")
+                        .arg(value.toText(), QString::fromLatin1(kind), QString::fromStdString(field.name)));
+    };
+    switch (field.type) {
+    case FieldType::String: {
+        std::string text = value.toString();
+        if (field.width > 0 && text.size() > static_cast<std::size_t>(field.width))
+            text.resize(static_cast<std::size_t>(field.width));
+        return Value(std::move(text));
+    }
+    case FieldType::Float: {
+        if (value.isNumber())
+            return Value(value.toFloat());
+        double number = 0;
+        if (value.isString() && parseNumber(value.string(), number))
+            return Value(number);
+        return refuse("numérico");
+    }
+    case FieldType::Integer: {
+        if (value.isInteger())
+            return value;
+        if (value.isFloat() && std::isfinite(value.toFloat()) && std::fabs(value.toFloat()) < 9.2e18)
+            return Value(static_cast<std::int64_t>(std::llround(value.toFloat())));
+        std::int64_t number = 0;
+        if (value.isString() && parseNumber(value.string(), number))
+            return Value(number);
+        return refuse("inteiro");
+    }
+    case FieldType::Date:
+        if (value.isDate())
+            return value;
+        if (value.isString()) {
+            const QDate day = QDate::fromString(QString::fromLatin1(value.string()), QStringLiteral("dd/MM/yyyy"));
+            if (day.isValid())
+                return Value(day);
+        }
+        return refuse("de data");
+    }
+    return value;
+}
+
+unsigned char ansiUpper(unsigned char byte) {
+    if (byte >= 'a' && byte <= 'z')
+        return static_cast<unsigned char>(byte - 32);
+    // Windows-1252: à..þ except ÷ map 32 below; š, œ, ž and ÿ have their capitals elsewhere.
+    if (byte >= 0xE0 && byte != 0xF7 && byte != 0xFF)
+        return static_cast<unsigned char>(byte - 32);
+    switch (byte) {
+    case 0x9A: return 0x8A;  // š
+    case 0x9C: return 0x8C;  // œ
+    case 0x9E: return 0x8E;  // ž
+    case 0xFF: return 0x9F;  // ÿ
+    default: return byte;
+    }
+}
+
+std::string ansiUpper(std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper)
+        c = static_cast<char>(ansiUpper(static_cast<unsigned char>(c)));
+    return upper;
+}
+
+} // namespace siops
