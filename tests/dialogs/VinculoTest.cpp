@@ -1,0 +1,137 @@
+#include "ScratchDatabase.h"
+#include "core/base/MessageService.h"
+#include "core/db/Connection.h"
+#include "dialogs/UVinculo.h"
+
+#include <QPushButton>
+#include <QTest>
+
+using namespace siops;
+
+namespace {
+
+// Three link groups used by revenue accounts, a fourth that none uses.
+const QStringList kSchema = {
+    "CREATE TABLE CADCLI (MEXER INTEGER, CLNT1 VARCHAR(60), SIOPS_VINCULO VARCHAR(40))",
+    "CREATE TABLE VINGRUPO (VINGRUPO CHAR(3), VINGRUPONOME VARCHAR(60))",
+    "CREATE TABLE RECDIS (FICHA INTEGER, VINGRUPO CHAR(3))",
+    "INSERT INTO CADCLI VALUES (2014, 'PREFEITURA', NULL)",
+    "INSERT INTO VINGRUPO VALUES ('001', 'RECURSOS ORDINÁRIOS')",
+    "INSERT INTO VINGRUPO VALUES ('205', 'SAÚDE - RECURSOS VINCULADOS')",
+    "INSERT INTO VINGRUPO VALUES ('210', 'SAÚDE - CONVÊNIOS')",
+    "INSERT INTO VINGRUPO VALUES ('300', 'NÃO USADO')",
+    "INSERT INTO RECDIS VALUES (1, '210')",
+    "INSERT INTO RECDIS VALUES (2, '001')",
+    "INSERT INTO RECDIS VALUES (3, '205')",
+    "INSERT INTO RECDIS VALUES (4, '205')",
+};
+
+} // namespace
+
+class VinculoTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<testing::ScratchDatabase> database_;
+    std::unique_ptr<Connection> conexao_;
+
+    QVariant stored()
+    {
+        const SqlResult result = conexao_->select("SELECT SIOPS_VINCULO FROM CADCLI");
+        const auto* text = std::get_if<std::string>(&result.rows.at(0).at(0));
+        return text != nullptr ? QVariant(QString::fromStdString(*text)) : QVariant();
+    }
+    void store(const QString& value)
+    {
+        SqlParams params;
+        params.set("V", value.toStdString());
+        conexao_->execute("UPDATE CADCLI SET SIOPS_VINCULO = :V", params);
+    }
+
+private slots:
+    void init()
+    {
+        database_ = std::make_unique<testing::ScratchDatabase>(kSchema);
+        conexao_ = std::make_unique<Connection>();
+        conexao_->params() = database_->params();
+    }
+    void cleanup()
+    {
+        conexao_.reset();
+        database_.reset();
+    }
+
+    void cutsStoredValueIntoCodes()
+    {
+        QCOMPARE(storedLinkGroupCodes("2052101"), (QStringList{"205", "210"}));
+        QCOMPARE(storedLinkGroupCodes("20"), QStringList());
+        QCOMPARE(linkGroupCodeOf("7 - CURTO"), QStringLiteral("7 -"));
+    }
+
+    void listsUsedGroupsAndTicksTheStoredOnes()
+    {
+        store("2052101"); // the seventh character is no code
+        TFrmVinculo dialog(*conexao_);
+        dialog.show();
+        QCOMPARE(dialog.itemTexts(), (QStringList{"001 - RECURSOS ORDINÁRIOS", "205 - SAÚDE - RECURSOS VINCULADOS",
+                                                  "210 - SAÚDE - CONVÊNIOS"}));
+        QCOMPARE(dialog.tickedItems(),
+                 (QStringList{"205 - SAÚDE - RECURSOS VINCULADOS", "210 - SAÚDE - CONVÊNIOS"}));
+    }
+
+    void saveStoresTickedCodesInListOrder()
+    {
+        ScopedScriptedMessages messages;
+        store("999"); // a stored code that no group matches is dropped by the next save
+        TFrmVinculo dialog(*conexao_);
+        dialog.show();
+        QVERIFY(dialog.tickedItems().isEmpty());
+        dialog.setTicked(2, true);
+        dialog.setTicked(0, true);
+        dialog.btnOk->click();
+        QCOMPARE(stored(), QVariant("001210"));
+        QCOMPARE(messages.texts(), QStringList{"Parâmetros Salvos Com Sucesso!"});
+        QCOMPARE(messages.shown().front().style, MessageStyle::Plain);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+
+    void saveWithNothingTickedKeepsThePreviousChoice()
+    {
+        ScopedScriptedMessages messages;
+        store("205");
+        TFrmVinculo dialog(*conexao_);
+        dialog.show();
+        dialog.setTicked(1, false);
+        dialog.btnOk->click();
+        QCOMPARE(stored(), QVariant("205"));
+        QCOMPARE(messages.texts(), QStringList{"Parâmetros Salvos Com Sucesso!"});
+    }
+
+    void clearEmptiesTheStoredValueAndUnticks()
+    {
+        ScopedScriptedMessages messages;
+        store("001205");
+        TFrmVinculo dialog(*conexao_);
+        dialog.show();
+        dialog.Button1->click();
+        QVERIFY(dialog.tickedItems().isEmpty());
+        QVERIFY(dialog.isVisible());
+        dialog.BitBtn1->click();
+        QVERIFY(stored().isNull());
+        QVERIFY(messages.shown().empty());
+    }
+
+    void codesTravelAsAParameter()
+    {
+        ScopedScriptedMessages messages;
+        conexao_->execute("INSERT INTO VINGRUPO VALUES ('''x''', 'APÓSTROFO')");
+        conexao_->execute("INSERT INTO RECDIS VALUES (5, '''x''')");
+        TFrmVinculo dialog(*conexao_);
+        dialog.show();
+        dialog.setTicked(0, true); // "'x'" sorts first
+        dialog.btnOk->click();
+        QCOMPARE(stored(), QVariant("'x'"));
+    }
+};
+
+QTEST_MAIN(VinculoTest)
+#include "VinculoTest.moc"
