@@ -44,12 +44,12 @@ std::size_t skipInert(const std::string& sql, std::size_t at)
 
 } // namespace
 
-void SqlParams::set(const QString& name, SqlValue value)
+void SqlParams::set(const QString& name, Value value)
 {
     values_[key(name)] = std::move(value);
 }
 
-const SqlValue& SqlParams::value(const QString& name) const
+const Value& SqlParams::value(const QString& name) const
 {
     const auto found = values_.find(key(name));
     if (found == values_.end())

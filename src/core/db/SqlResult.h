@@ -17,11 +17,11 @@ struct SqlColumn {
     int width = 0; // characters of a text column, 0 otherwise
 };
 
-// A result fetched whole. Values follow the columns: NULL as std::monostate, texts as their
-// Windows-1252 bytes, whole numbers as qint64, floats as double, dates as QDate.
+// A result fetched whole. Values follow the columns' types: texts as their Windows-1252 bytes,
+// and NULL stays NULL.
 struct SqlResult {
     std::vector<SqlColumn> columns;
-    std::vector<std::vector<SqlValue>> rows;
+    std::vector<std::vector<Value>> rows;
 
     // The column of a name (letter case ignored), or -1.
     int columnIndex(const QString& name) const;

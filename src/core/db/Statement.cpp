@@ -30,7 +30,7 @@ void writeAt(unsigned char* buffer, unsigned offset, const T& value)
 
 // The double nearest to scaled × 10^scale. Reading the exact decimal text gives the correctly
 // rounded value; multiplying by 0.01 and the like would add a second rounding.
-double exactDecimal(qint64 scaled, int scale)
+double exactDecimal(std::int64_t scaled, int scale)
 {
     const std::string text = std::to_string(scaled) + 'e' + std::to_string(scale);
     double value = 0;
@@ -43,6 +43,12 @@ QDate toDate(ISC_DATE date)
     unsigned year = 0, month = 0, day = 0;
     util()->decodeDate(date, &year, &month, &day);
     return QDate(static_cast<int>(year), static_cast<int>(month), static_cast<int>(day));
+}
+
+ISC_DATE encodeDate(QDate date)
+{
+    return util()->encodeDate(static_cast<unsigned>(date.year()), static_cast<unsigned>(date.month()),
+                              static_cast<unsigned>(date.day()));
 }
 
 // The input message of one execution: the values of the named parameters, in the types that the
@@ -69,7 +75,7 @@ public:
 
 private:
     static void describe(ThrowStatusWrapper* st, Firebird::IMetadataBuilder* builder, unsigned i,
-                         const SqlValue& value)
+                         const Value& value)
     {
         const auto declare = [&](unsigned type, unsigned length) {
             builder->setType(st, i, type | 1);
@@ -77,37 +83,36 @@ private:
             builder->setScale(st, i, 0);
             builder->setLength(st, i, length);
         };
-        if (std::holds_alternative<qint64>(value))
-            declare(SQL_INT64, sizeof(qint64));
-        else if (std::holds_alternative<double>(value))
+        if (value.isInteger())
+            declare(SQL_INT64, sizeof(std::int64_t));
+        else if (value.isFloat())
             declare(SQL_DOUBLE, sizeof(double));
-        else if (std::holds_alternative<QDate>(value))
+        else if (value.isDate())
             declare(SQL_TYPE_DATE, sizeof(ISC_DATE));
-        else if (const auto* text = std::get_if<std::string>(&value)) {
-            declare(SQL_VARYING, static_cast<unsigned>(std::max<std::size_t>(text->size(), 1)));
+        else if (value.isString()) {
+            declare(SQL_VARYING, static_cast<unsigned>(std::max<std::size_t>(value.string().size(), 1)));
             builder->setCharSet(st, i, win1252);
         }
         // A NULL keeps the declared type: every parameter may carry a NULL.
     }
 
-    void store(ThrowStatusWrapper* st, unsigned i, const SqlValue& value)
+    void store(ThrowStatusWrapper* st, unsigned i, const Value& value)
     {
         unsigned char* buffer = buffer_.data();
         const unsigned offset = metadata_->getOffset(st, i);
         writeAt<short>(buffer, metadata_->getNullOffset(st, i), 0);
-        if (std::holds_alternative<std::monostate>(value))
+        if (value.isNull())
             writeAt<short>(buffer, metadata_->getNullOffset(st, i), isNull);
-        else if (const auto* number = std::get_if<qint64>(&value))
-            writeAt(buffer, offset, *number);
-        else if (const auto* real = std::get_if<double>(&value))
-            writeAt(buffer, offset, *real);
-        else if (const auto* date = std::get_if<QDate>(&value))
-            writeAt(buffer, offset, util()->encodeDate(static_cast<unsigned>(date->year()),
-                                                       static_cast<unsigned>(date->month()),
-                                                       static_cast<unsigned>(date->day())));
-        else if (const auto* text = std::get_if<std::string>(&value)) {
-            writeAt(buffer, offset, static_cast<unsigned short>(text->size()));
-            std::memcpy(buffer + offset + sizeof(unsigned short), text->data(), text->size());
+        else if (value.isInteger())
+            writeAt(buffer, offset, value.toInteger());
+        else if (value.isFloat())
+            writeAt(buffer, offset, value.toFloat());
+        else if (value.isDate())
+            writeAt(buffer, offset, encodeDate(value.toDate()));
+        else if (value.isString()) {
+            const std::string& text = value.string();
+            writeAt(buffer, offset, static_cast<unsigned short>(text.size()));
+            std::memcpy(buffer + offset + sizeof(unsigned short), text.data(), text.size());
         }
     }
 
@@ -167,17 +172,17 @@ public:
 
     void readRow(const unsigned char* buffer)
     {
-        std::vector<SqlValue> row;
+        std::vector<Value> row;
         row.reserve(columns_.size());
         for (const OutputColumn& column : columns_)
-            row.push_back(readAt<short>(buffer, column.nullOffset) != 0 ? SqlValue{} : value(column, buffer));
+            row.push_back(readAt<short>(buffer, column.nullOffset) != 0 ? Value() : value(column, buffer));
         result_.rows.push_back(std::move(row));
     }
 
     SqlResult take() { return std::move(result_); }
 
 private:
-    SqlValue value(const OutputColumn& column, const unsigned char* buffer)
+    Value value(const OutputColumn& column, const unsigned char* buffer)
     {
         const unsigned at = column.offset;
         switch (column.type) {
@@ -187,13 +192,13 @@ private:
             return std::string(reinterpret_cast<const char*>(buffer + at + sizeof(unsigned short)),
                                readAt<unsigned short>(buffer, at));
         case SQL_SHORT:
-            return whole(column, readAt<qint16>(buffer, at));
+            return whole(column, std::int64_t{readAt<qint16>(buffer, at)});
         case SQL_LONG:
-            return whole(column, readAt<qint32>(buffer, at));
+            return whole(column, std::int64_t{readAt<qint32>(buffer, at)});
         case SQL_INT64:
-            return exactDecimal(readAt<qint64>(buffer, at), column.scale);
+            return exactDecimal(readAt<std::int64_t>(buffer, at), column.scale);
         case SQL_BOOLEAN:
-            return qint64{readAt<unsigned char>(buffer, at)};
+            return std::int64_t{readAt<unsigned char>(buffer, at)};
         case SQL_FLOAT:
             return double{readAt<float>(buffer, at)};
         case SQL_DOUBLE:
@@ -208,18 +213,18 @@ private:
         case SQL_BLOB:
             return blob(readAt<ISC_QUAD>(buffer, at));
         default:
-            return SqlValue{};
+            return Value();
         }
     }
 
-    static SqlValue whole(const OutputColumn& column, qint64 scaled)
+    static Value whole(const OutputColumn& column, std::int64_t scaled)
     {
         if (column.scale == 0)
             return scaled;
         return exactDecimal(scaled, column.scale);
     }
 
-    static SqlValue time(ISC_TIME time)
+    static Value time(ISC_TIME time)
     {
         unsigned hours = 0, minutes = 0, seconds = 0, fractions = 0;
         util()->decodeTime(time, &hours, &minutes, &seconds, &fractions);
@@ -228,7 +233,7 @@ private:
         return std::string(text);
     }
 
-    SqlValue blob(ISC_QUAD id)
+    Value blob(ISC_QUAD id)
     {
         BlobRef handle(attachment_->openBlob(st_, transaction_, &id, 0, nullptr));
         std::string content;

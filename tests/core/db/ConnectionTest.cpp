@@ -24,7 +24,7 @@ protected:
     qint64 count(const QString& where)
     {
         const SqlResult result = connection.select(QStringLiteral("SELECT COUNT(*) FROM CONTAS WHERE ") + where);
-        return static_cast<qint64>(std::get<double>(result.rows.at(0).at(0)));
+        return static_cast<qint64>(result.rows.at(0).at(0).toFloat());
     }
 
     ScratchDatabase database{accountsTable};
@@ -45,33 +45,33 @@ TEST_F(ConnectionOnAccounts, ReadsEveryTypeExactlyAndKeepsNulls)
     EXPECT_EQ(result.columns[4].type, SqlType::Date);
 
     const auto& first = result.rows.at(0);
-    EXPECT_EQ(std::get<qint64>(first[0]), 1);
-    EXPECT_EQ(std::get<std::string>(first[1]), "A\xE7\xE3o"); // Windows-1252 bytes as stored
-    EXPECT_EQ(std::get<double>(first[2]), 0.57);               // 57 / 100, not 57 * 0.01
+    EXPECT_EQ(first[0], Value(1));
+    EXPECT_EQ(first[1], Value("A\xE7\xE3o"));  // Windows-1252 bytes as stored
+    EXPECT_EQ(first[2], Value(0.57));          // 57 / 100, not 57 * 0.01
     EXPECT_NE(57 * 0.01, 0.57);
-    EXPECT_EQ(std::get<double>(first[3]), 9007199254740992.0); // the nearest double
-    EXPECT_EQ(std::get<QDate>(first[4]), QDate(2014, 12, 31));
-    EXPECT_EQ(std::get<std::string>(first[5]), "AB  ");       // fixed-width text keeps its padding
+    EXPECT_EQ(first[3], Value(9007199254740992.0)); // the nearest double
+    EXPECT_EQ(first[4], Value(QDate(2014, 12, 31)));
+    EXPECT_EQ(first[5], Value("AB  "));        // fixed-width text keeps its padding
 
     const auto& second = result.rows.at(1);
     for (std::size_t column = 1; column < second.size(); ++column)
-        EXPECT_TRUE(std::holds_alternative<std::monostate>(second[column])) << column;
+        EXPECT_TRUE(second[column].isNull()) << column;
 }
 
 TEST_F(ConnectionOnAccounts, BindsNamedParametersByValueAndOneNameEverywhere)
 {
     SqlParams params;
     params.set(QStringLiteral("NOME"), std::string("O'Brien ':X"));
-    params.set(QStringLiteral("FICHA"), qint64{2});
+    params.set(QStringLiteral("FICHA"), std::int64_t{2});
     EXPECT_EQ(connection.execute(QStringLiteral("UPDATE CONTAS SET NOME = :NOME WHERE FICHA = :FICHA"), params), 1);
 
     SqlParams same;
-    same.set(QStringLiteral("x"), qint64{2});
+    same.set(QStringLiteral("x"), std::int64_t{2});
     const SqlResult result = connection.select(
         QStringLiteral("SELECT NOME, ':X' AS LITERAL FROM CONTAS WHERE FICHA = :X AND :X > 1 /* :Y */"), same);
     ASSERT_EQ(result.rows.size(), 1u);
-    EXPECT_EQ(std::get<std::string>(result.rows[0][0]), "O'Brien ':X");
-    EXPECT_EQ(std::get<std::string>(result.rows[0][1]), ":X");
+    EXPECT_EQ(result.rows[0][0].string(), "O'Brien ':X");
+    EXPECT_EQ(result.rows[0][1].string(), ":X");
 
     SqlParams dates;
     dates.set(QStringLiteral("DATAINI"), QDate(2014, 1, 1));

@@ -41,7 +41,7 @@ int ScratchDatabase::otherAttachments() const
     const SqlResult result = probe.select(QStringLiteral(
         "SELECT COUNT(*) AS N FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
         "AND MON$SYSTEM_FLAG = 0"));
-    return static_cast<int>(std::get<double>(result.rows.at(0).at(0)));
+    return static_cast<int>(result.rows.at(0).at(0).toFloat());
 }
 
 } // namespace siops::testing

@@ -40,7 +40,7 @@ TEST(SqlParams, NamesMatchWithoutLetterCaseAndAMissingValueIsAnError)
 {
     SqlParams params;
     params.set(QStringLiteral("DataIni"), QDate(2014, 1, 1));
-    EXPECT_EQ(std::get<QDate>(params.value(QStringLiteral("DATAINI"))), QDate(2014, 1, 1));
+    EXPECT_EQ(params.value(QStringLiteral("DATAINI")), Value(QDate(2014, 1, 1)));
     try {
         params.value(QStringLiteral("DATAFIM"));
         FAIL() << "no error";
