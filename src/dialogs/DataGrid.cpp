@@ -1,0 +1,264 @@
+#include "dialogs/DataGrid.h"
+
+#include <QHeaderView>
+#include <QPainter>
+
+namespace siops {
+
+namespace {
+constexpr int kRowHeight = 18;
+constexpr int kIndicatorWidth = 12;
+const QString kIndicator = QStringLiteral("\u25B8");
+} // namespace
+
+// --- DataSetModel ------------------------------------------------------------------------------
+
+DataSetModel::DataSetModel(DataSet& dataSet, std::vector<DataGridColumn> columns, QObject* parent)
+    : QAbstractTableModel(parent), dataSet_(dataSet), columns_(std::move(columns))
+{
+    resolveFields();
+    rows_ = visibleRows();
+    currentRow_ = dataSet_.isActive() ? dataSet_.currentRow() : -1;
+    dataSet_.addObserver(this);
+}
+
+DataSetModel::~DataSetModel()
+{
+    dataSet_.removeObserver(this);
+}
+
+int DataSetModel::visibleRows() const
+{
+    return dataSet_.isActive() ? dataSet_.recordCount() : 0;
+}
+
+void DataSetModel::resolveFields()
+{
+    fieldOfColumn_.clear();
+    for (const DataGridColumn& column : columns_)
+        fieldOfColumn_.push_back(dataSet_.findField(column.field));
+}
+
+int DataSetModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : rows_;
+}
+
+int DataSetModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(columns_.size());
+}
+
+QVariant DataSetModel::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid())
+        return QVariant();
+    const int field = fieldOfColumn_.at(index.column());
+    // While the dataset's display is suspended the view may still ask for rows it was told of.
+    if (field < 0 || index.row() >= visibleRows())
+        return QVariant();
+    return dataSet_.valueAt(index.row(), field).toText();
+}
+
+QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return QVariant();
+    if (orientation == Qt::Horizontal)
+        return section < int(columns_.size()) ? QVariant(columns_.at(section).title) : QVariant();
+    return section == currentRow_ ? QVariant(kIndicator) : QVariant(QString());
+}
+
+Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const
+{
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+void DataSetModel::dataSetAboutToReset()
+{
+    if (resetting_)
+        return;
+    resetting_ = true;
+    beginResetModel();
+}
+
+void DataSetModel::dataSetReset()
+{
+    if (!resetting_)
+        beginResetModel();
+    resolveFields();
+    rows_ = visibleRows();
+    currentRow_ = dataSet_.isActive() ? dataSet_.currentRow() : -1;
+    resetting_ = false;
+    endResetModel();
+    emit dataSetRowChanged(currentRow_);
+}
+
+void DataSetModel::rowAboutToBeInserted(int row)
+{
+    beginInsertRows(QModelIndex(), row, row);
+}
+
+void DataSetModel::rowInserted(int /*row*/)
+{
+    ++rows_;
+    endInsertRows();
+}
+
+void DataSetModel::rowAboutToBeRemoved(int row)
+{
+    beginRemoveRows(QModelIndex(), row, row);
+}
+
+void DataSetModel::rowRemoved(int /*row*/)
+{
+    --rows_;
+    endRemoveRows();
+}
+
+void DataSetModel::rowChanged(int row)
+{
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
+void DataSetModel::currentRowChanged(int row)
+{
+    const int previous = currentRow_;
+    currentRow_ = row;
+    if (previous >= 0 && previous < rows_)
+        emit headerDataChanged(Qt::Vertical, previous, previous);
+    if (row >= 0 && row < rows_)
+        emit headerDataChanged(Qt::Vertical, row, row);
+    emit dataSetRowChanged(row);
+}
+
+// --- DataGrid ------------------------------------------------------------------------------------
+
+DataGrid::DataGrid(QWidget* parent) : QTableView(parent)
+{
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setShowGrid(true);
+    setWordWrap(false);
+    setItemDelegate(new DataGridDelegate(this));
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    horizontalHeader()->setStretchLastSection(false);
+    QHeaderView* indicator = verticalHeader();
+    indicator->setSectionResizeMode(QHeaderView::Fixed);
+    indicator->setDefaultSectionSize(kRowHeight);
+    indicator->setMinimumWidth(kIndicatorWidth);
+    indicator->setMaximumWidth(kIndicatorWidth);
+    indicator->setDefaultAlignment(Qt::AlignCenter);
+    indicator->setHighlightSections(false);
+    indicator->setSectionsClickable(false);
+}
+
+void DataGrid::setDataSet(DataSet& dataSet, std::vector<DataGridColumn> columns)
+{
+    DataSetModel* previous = model_;
+    model_ = new DataSetModel(dataSet, std::move(columns), this);
+    setModel(model_);
+    delete previous;
+    for (int column = 0; column < int(model_->columns().size()); ++column)
+        if (model_->columns()[column].width > 0)
+            setColumnWidth(column, model_->columns()[column].width);
+    connect(model_, &DataSetModel::dataSetRowChanged, this, &DataGrid::followDataSet);
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { followView(current); });
+    followDataSet(dataSet.isActive() ? dataSet.currentRow() : -1);
+}
+
+void DataGrid::followDataSet(int row)
+{
+    if (following_ || model_ == nullptr)
+        return;
+    following_ = true;
+    if (row < 0 || row >= model_->rowCount()) {
+        selectionModel()->clearCurrentIndex();
+        selectionModel()->clearSelection();
+    } else {
+        const QModelIndex target = model_->index(row, qMax(0, currentIndex().column()));
+        selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        scrollTo(target);
+    }
+    following_ = false;
+}
+
+void DataGrid::followView(const QModelIndex& current)
+{
+    if (following_ || !current.isValid())
+        return;
+    DataSet& dataSet = model_->dataSet();
+    if (!dataSet.isActive() || dataSet.currentRow() == current.row())
+        return;
+    following_ = true;
+    dataSet.setRecNo(current.row() + 1);
+    following_ = false;
+}
+
+GridCell DataGrid::cellAt(const QModelIndex& index, bool selected) const
+{
+    GridCell cell;
+    cell.row = index.row();
+    cell.recNo = index.row() + 1;
+    cell.column = index.column();
+    cell.selected = selected;
+    cell.focused = selected && hasFocus();
+    return cell;
+}
+
+GridCellColors DataGrid::cellColors(const GridCell& cell) const
+{
+    GridCellColors colors;
+    colors.background = cell.selected ? palette().color(QPalette::Highlight) : palette().color(QPalette::Base);
+    colors.text = cell.selected ? palette().color(QPalette::HighlightedText) : palette().color(QPalette::Text);
+    if (colorRule_)
+        colorRule_(cell, colors);
+    return colors;
+}
+
+void DataGrid::setTitleColors(const QColor& start, const QColor& end, const QColor& fixed, const QColor& titleText)
+{
+    titleStyle_ = QStringLiteral(
+                      "QHeaderView::section:horizontal { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
+                      " stop:0 %1, stop:1 %2); color: %4; font-weight: bold; border: none;"
+                      " border-right: 1px solid %3; border-bottom: 1px solid %3; padding: 2px 4px; }"
+                      "QHeaderView::section:vertical { background: %3; color: white; border: none;"
+                      " border-bottom: 1px solid %2; }"
+                      "QTableCornerButton::section { background: %3; border: none; }")
+                      .arg(start.name(), end.name(), fixed.name(), titleText.name());
+    applyStyleSheet();
+}
+
+void DataGrid::setBackgroundColor(const QColor& color)
+{
+    backgroundStyle_ = QStringLiteral("QTableView { background: %1; gridline-color: #C8C8C0; }").arg(color.name());
+    applyStyleSheet();
+}
+
+void DataGrid::applyStyleSheet()
+{
+    setStyleSheet(backgroundStyle_ + titleStyle_);
+}
+
+// --- DataGridDelegate ----------------------------------------------------------------------------
+
+DataGridDelegate::DataGridDelegate(DataGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+void DataGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const bool selected = option.state.testFlag(QStyle::State_Selected);
+    const GridCellColors colors = grid_->cellColors(grid_->cellAt(index, selected));
+    painter->fillRect(option.rect, colors.background);
+    QFont font = option.font;
+    font.setBold(colors.bold);
+    painter->setFont(font);
+    painter->setPen(colors.text);
+    const QRect text = option.rect.adjusted(3, 0, -3, 0);
+    const QString shown = QFontMetrics(font).elidedText(index.data().toString(), Qt::ElideRight, text.width());
+    painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter, shown);
+}
+
+} // namespace siops

@@ -1,0 +1,126 @@
+#include "core/dataset/DataSet.h"
+#include "dialogs/DataGrid.h"
+
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace siops;
+
+namespace {
+
+void fill(DataSet& dataSet, int rows)
+{
+    dataSet.setFields({FieldDef::integer("EMPRESA"), FieldDef::string("NOME", 40)});
+    dataSet.createDataSet();
+    dataSet.beginLoad();
+    for (int row = 1; row <= rows; ++row)
+        dataSet.appendLoaded({Value(row), Value("ENTIDADE " + std::to_string(row))});
+    dataSet.endLoad();
+}
+
+std::vector<DataGridColumn> columns()
+{
+    return {{"EMPRESA", "Código", 0}, {"NOME", "Nome", 413}};
+}
+
+} // namespace
+
+class DataGridTest : public QObject {
+    Q_OBJECT
+private slots:
+    void showsTheDatasetRowsAndTitles()
+    {
+        DataSet dataSet;
+        fill(dataSet, 3);
+        DataGrid grid;
+        grid.setDataSet(dataSet, columns());
+        QCOMPARE(grid.model()->rowCount(), 3);
+        QCOMPARE(grid.model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Nome"));
+        QCOMPARE(grid.model()->index(2, 1).data().toString(), QStringLiteral("ENTIDADE 3"));
+        QCOMPARE(grid.columnWidth(1), 413);
+        // The indicator marks the current row.
+        QCOMPARE(grid.model()->headerData(0, Qt::Vertical).toString(), QStringLiteral("\u25B8"));
+        QCOMPARE(grid.model()->headerData(1, Qt::Vertical).toString(), QString());
+    }
+
+    void currentRowFollowsBothWays()
+    {
+        DataSet dataSet;
+        fill(dataSet, 5);
+        DataGrid grid;
+        grid.setDataSet(dataSet, columns());
+        QCOMPARE(grid.currentIndex().row(), 0);
+
+        dataSet.setRecNo(4);
+        QCOMPARE(grid.currentIndex().row(), 3);
+        QVERIFY(grid.selectionModel()->isRowSelected(3, QModelIndex()));
+
+        grid.setCurrentIndex(grid.model()->index(1, 0));
+        QCOMPARE(dataSet.recNo(), 2);
+    }
+
+    void followsInsertsDeletesAndFilters()
+    {
+        DataSet dataSet;
+        fill(dataSet, 4);
+        DataGrid grid;
+        grid.setDataSet(dataSet, columns());
+        dataSet.setRecNo(2);
+        dataSet.deleteRow();
+        QCOMPARE(grid.model()->rowCount(), 3);
+        dataSet.append();
+        dataSet.setInteger("EMPRESA", 9);
+        dataSet.post();
+        QCOMPARE(grid.model()->rowCount(), 4);
+        QCOMPARE(grid.model()->index(grid.currentIndex().row(), 0).data().toString(), QStringLiteral("9"));
+        dataSet.setFilter(Filter::equals("EMPRESA", Value(9)));
+        dataSet.setFiltered(true);
+        QCOMPARE(grid.model()->rowCount(), 1);
+        dataSet.close();
+        QCOMPARE(grid.model()->rowCount(), 0);
+    }
+
+    void suspendedWalkResumesOnce()
+    {
+        DataSet dataSet;
+        fill(dataSet, 50000);
+        DataGrid grid;
+        grid.setDataSet(dataSet, columns());
+        QSignalSpy resets(grid.model(), &QAbstractItemModel::modelReset);
+        QSignalSpy changes(grid.model(), &QAbstractItemModel::dataChanged);
+        {
+            ControlsDisabler suspended(dataSet);
+            for (dataSet.first(); !dataSet.eof(); dataSet.next()) {
+                dataSet.edit();
+                dataSet.setText("NOME", QStringLiteral("RENOMEADA"));
+                dataSet.post();
+            }
+        }
+        QCOMPARE(changes.count(), 0);
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(grid.model()->index(49999, 1).data().toString(), QStringLiteral("RENOMEADA"));
+        QCOMPARE(grid.currentIndex().row(), dataSet.currentRow());
+    }
+
+    void colourRuleSeesRecordNumberAndSelection()
+    {
+        DataSet dataSet;
+        fill(dataSet, 3);
+        DataGrid grid;
+        grid.setDataSet(dataSet, columns());
+        grid.setCellColorRule([](const GridCell& cell, GridCellColors& colors) {
+            colors.background = cell.recNo % 2 == 1 ? QColor(Qt::white) : QColor(Qt::gray);
+            if (cell.selected)
+                colors.bold = true;
+        });
+        const GridCellColors odd = grid.cellColors(grid.cellAt(grid.model()->index(0, 0), false));
+        const GridCellColors even = grid.cellColors(grid.cellAt(grid.model()->index(1, 0), false));
+        QCOMPARE(odd.background, QColor(Qt::white));
+        QCOMPARE(even.background, QColor(Qt::gray));
+        QVERIFY(grid.cellColors(grid.cellAt(grid.model()->index(1, 0), true)).bold);
+    }
+};
+
+QTEST_MAIN(DataGridTest)
+#include "DataGridTest.moc"
