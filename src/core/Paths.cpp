@@ -321,11 +321,10 @@ QString RETORNA_PASTA_INI(const QString& fileName, bool forceCopy)
     const QString exeFolder = executableFolder();
     const QString userFolder = perUserFolder();
     // The switch is always the shared file's: a user's copy cannot turn its own use off.
-    const bool perUserMode = ProfileFile(exeFolder + kIniFile)
-                                 .readString(kSection, QStringLiteral("TERMINAL_SERVICES"),
-                                             QStringLiteral("N"))
-                                 .trimmed()
-                             == u"S";
+    const QString terminalServices =
+        ProfileFile(exeFolder + kIniFile)
+            .readString(kSection, QStringLiteral("TERMINAL_SERVICES"), QStringLiteral("N"));
+    const bool perUserMode = trimmedOfControls(terminalServices) == u"S";
     if (!perUserMode)
         return exeFolder;
 
