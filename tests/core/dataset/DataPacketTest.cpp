@@ -1,0 +1,439 @@
+#include "core/dataset/DataPacket.h"
+
+#include "core/base/Error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <unistd.h>
+
+using namespace siops;
+
+namespace {
+
+const std::string header = "<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
+
+void defineCodeAndValue(DataSet& ds) {
+    ds.setFields({FieldDef::string("CODIGO", 30), FieldDef::float64("VALOR1")});
+    ds.createDataSet();
+}
+
+void appendRow(DataSet& ds, const char* code, Value value) {
+    ds.append();
+    ds.setString("CODIGO", code);
+    ds.setValue("VALOR1", value);
+    ds.post();
+}
+
+// Every field value of every visible row, for comparing datasets read from different forms.
+std::vector<std::vector<Value>> visibleRows(DataSet& ds) {
+    std::vector<std::vector<Value>> rows;
+    for (int r = 0; r < ds.recordCount(); ++r) {
+        rows.emplace_back();
+        for (int f = 0; f < ds.fieldCount(); ++f)
+            rows.back().push_back(ds.valueAt(r, f));
+    }
+    return rows;
+}
+
+std::string fileBytes(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll().toStdString();
+}
+
+} // namespace
+
+struct FloatCase {
+    double value;
+    const char* text;
+};
+
+class PacketFloatTest : public ::testing::TestWithParam<FloatCase> {};
+
+TEST_P(PacketFloatTest, WritesSixteenSignificantDigits) {
+    EXPECT_EQ(formatPacketFloat(GetParam().value), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, PacketFloatTest,
+    ::testing::Values(FloatCase{1500.5, "1500.5"}, FloatCase{100, "100"}, FloatCase{0.1, "0.1"},
+                      FloatCase{0.0001, "0.0001"}, FloatCase{0.00001, "1e-05"}, FloatCase{1e16, "1e+16"},
+                      FloatCase{-2.25, "-2.25"}, FloatCase{1234.56, "1234.56"},
+                      FloatCase{98765.43, "98765.42999999999"}, FloatCase{0.1 + 0.2, "0.3"},
+                      FloatCase{1152921504606846976.0, "1.152921504606847e+18"}, FloatCase{0, "0"},
+                      FloatCase{-0.0, "0"}, FloatCase{1e15, "1000000000000000"},
+                      FloatCase{999999999999999.9, "999999999999999.9"}, FloatCase{9999999999999999.0, "1e+16"},
+                      FloatCase{0.000015, "1.5e-05"}, FloatCase{-1e-300, "-1e-300"}, FloatCase{1e100, "1e+100"},
+                      FloatCase{0.00012345, "0.00012345"}));
+
+TEST(DataPacketWriter, TwoAppendedRowsThenOneChangedAreWrittenWithTheirHistory) {
+    DataSet ds;
+    defineCodeAndValue(ds);
+    appendRow(ds, "4111", 1500.5);
+    appendRow(ds, "4112", Value());
+    const std::string fields =
+        "<FIELD attrname=\"CODIGO\" fieldtype=\"string\" WIDTH=\"30\"/><FIELD attrname=\"VALOR1\" fieldtype=\"r8\"/></FIELDS>";
+    EXPECT_EQ(writeDataPacket(ds), header + fields +
+                                       "<PARAMS CHANGE_LOG=\"1 0 4 2 0 4\"/></METADATA><ROWDATA><ROW RowState=\"4\" "
+                                       "CODIGO=\"4111\" VALOR1=\"1500.5\"/><ROW RowState=\"4\" "
+                                       "CODIGO=\"4112\"/></ROWDATA></DATAPACKET>");
+
+    ASSERT_TRUE(ds.locate("CODIGO", Value("4111")));
+    ds.edit();
+    ds.setFloat("VALOR1", 1600);
+    ds.post();
+    EXPECT_EQ(writeDataPacket(ds),
+              header + fields +
+                  "<PARAMS CHANGE_LOG=\"1 0 4 2 0 4 3 1 8\"/></METADATA><ROWDATA><ROW RowState=\"5\" CODIGO=\"4111\" "
+                  "VALOR1=\"1500.5\"/><ROW RowState=\"4\" CODIGO=\"4112\"/><ROW RowState=\"12\" CODIGO=\"4111\" "
+                  "VALOR1=\"1600\"/></ROWDATA></DATAPACKET>");
+}
+
+TEST(DataPacketWriter, EmptyRevenueGenerationDatasetGivesTheEmptyPacket) {
+    DataSet ds;
+    for (const char* name : {"TIPO", "CODIGO"})
+        ds.addField(FieldDef::string(name, 30));
+    for (const char* name : {"VALOR1", "VALOR2", "VALOR3"})
+        ds.addField(FieldDef::float64(name));
+    for (const char* name : {"CHAVE", "TAG"})
+        ds.addField(FieldDef::string(name, 30));
+    ds.createDataSet();
+    EXPECT_EQ(writeDataPacket(ds),
+              "<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD "
+              "attrname=\"TIPO\" fieldtype=\"string\" WIDTH=\"30\"/><FIELD attrname=\"CODIGO\" fieldtype=\"string\" "
+              "WIDTH=\"30\"/><FIELD attrname=\"VALOR1\" fieldtype=\"r8\"/><FIELD attrname=\"VALOR2\" "
+              "fieldtype=\"r8\"/><FIELD attrname=\"VALOR3\" fieldtype=\"r8\"/><FIELD attrname=\"CHAVE\" "
+              "fieldtype=\"string\" WIDTH=\"30\"/><FIELD attrname=\"TAG\" fieldtype=\"string\" "
+              "WIDTH=\"30\"/></FIELDS><PARAMS/></METADATA><ROWDATA></ROWDATA></DATAPACKET>");
+}
+
+TEST(DataPacketWriter, RowAppendedThenChangedTwiceKeepsThreeVersions) {
+    DataSet ds;
+    defineCodeAndValue(ds);
+    appendRow(ds, "4111", 1.0);
+    appendRow(ds, "4112", 2.0);
+    for (double v : {3.0, 4.0}) {
+        ASSERT_TRUE(ds.locate("CODIGO", Value("4111")));
+        ds.edit();
+        ds.setFloat("VALOR1", v);
+        ds.post();
+    }
+    std::vector<int> states;
+    for (int r = 1; r <= ds.storedCount(); ++r)
+        states.push_back(ds.storedRow(r).state);
+    EXPECT_EQ(states, (std::vector<int>{5, 4, 13, 12}));
+    EXPECT_EQ(ds.changeLog(), (std::vector<ChangeLogEntry>{{1, 0, 4}, {2, 0, 4}, {3, 1, 8}, {4, 3, 8}}));
+    EXPECT_EQ(ds.recordCount(), 2);
+    EXPECT_EQ(ds.changeCount(), 4);
+}
+
+TEST(DataPacketWriter, RowReadWithoutStateThenChangedIsWrittenAsOneAndEight) {
+    DataSet ds;
+    readDataPacket(ds, header + "<FIELD attrname=\"CODIGO\" fieldtype=\"string\" WIDTH=\"30\"/></FIELDS><PARAMS/>"
+                                "</METADATA><ROWDATA><ROW CODIGO=\"41\"/></ROWDATA></DATAPACKET>");
+    ds.edit();
+    ds.setString("CODIGO", "42");
+    ds.post();
+    EXPECT_EQ(writeDataPacket(ds),
+              header + "<FIELD attrname=\"CODIGO\" fieldtype=\"string\" WIDTH=\"30\"/></FIELDS><PARAMS "
+                       "CHANGE_LOG=\"2 1 8\"/></METADATA><ROWDATA><ROW RowState=\"1\" CODIGO=\"41\"/><ROW "
+                       "RowState=\"8\" CODIGO=\"42\"/></ROWDATA></DATAPACKET>");
+}
+
+TEST(DataPacketWriter, DeletedInsertedRowKeepsItsVersionWithBothBits) {
+    DataSet ds;
+    defineCodeAndValue(ds);
+    appendRow(ds, "1", 1.0);
+    ds.deleteRow();
+    EXPECT_EQ(ds.storedRow(1).state, 6);
+    EXPECT_EQ(ds.changeLog(), (std::vector<ChangeLogEntry>{{1, 0, 4}, {1, 0, 2}}));
+    EXPECT_TRUE(ds.isEmpty());
+}
+
+TEST(DataPacketWriter, TextEscapesAndEmptyTextAndNull) {
+    DataSet ds;
+    ds.setFields({FieldDef::string("A", 60), FieldDef::string("B", 10), FieldDef::string("C", 10)});
+    ds.createDataSet();
+    ds.append();
+    ds.setString("A", std::string("<a&b>'\"\r\n\t\\z\0\xE7\xE3o", 17));
+    ds.setString("B", "");
+    ds.post();
+    const std::string packet = writeDataPacket(ds);
+    EXPECT_NE(packet.find("<ROW RowState=\"4\" A=\"&lt;a&amp;b&gt;&apos;&quot;&#013;&#010;&#009;&#092;z\xE7\xE3o\" B=\"\"/>"),
+              std::string::npos)
+        << packet;
+
+    DataSet back;
+    readDataPacket(back, packet);
+    EXPECT_EQ(back.asString("A"), "<a&b>'\"\r\n\t\\z\xE7\xE3o");
+    EXPECT_TRUE(back.value("B").isString());
+    EXPECT_EQ(back.asString("B"), "");
+    EXPECT_TRUE(back.isNull("C"));
+}
+
+TEST(DataPacketWriter, NamesThatAreNoXmlNamesTravelMangled) {
+    DataSet ds;
+    ds.setFields({FieldDef::string("VALOR (R$)", 10)});
+    ds.createDataSet();
+    ds.append();
+    ds.setString("VALOR (R$)", "1");
+    ds.post();
+    const std::string packet = writeDataPacket(ds);
+    EXPECT_NE(packet.find("<FIELD fieldname=\"VALOR (R$)\" attrname=\"VALOR__R__\" fieldtype=\"string\" WIDTH=\"10\"/>"),
+              std::string::npos);
+    EXPECT_NE(packet.find("VALOR__R__=\"1\""), std::string::npos);
+    DataSet back;
+    readDataPacket(back, packet);
+    EXPECT_EQ(back.fields()[0].name, "VALOR (R$)");
+    EXPECT_EQ(back.asString("VALOR (R$)"), "1");
+}
+
+TEST(DataPacketWriter, IntegerAndDateFieldsUseTheirPacketTypes) {
+    DataSet ds;
+    ds.setFields({FieldDef::integer("FICHA"), FieldDef::date("DIA")});
+    ds.createDataSet();
+    ds.append();
+    ds.setInteger("FICHA", 42);
+    ds.setDate("DIA", QDate(2014, 2, 28));
+    ds.post();
+    const std::string packet = writeDataPacket(ds);
+    EXPECT_NE(packet.find("<FIELD attrname=\"FICHA\" fieldtype=\"i4\"/><FIELD attrname=\"DIA\" fieldtype=\"date\"/>"),
+              std::string::npos);
+    EXPECT_NE(packet.find("FICHA=\"42\" DIA=\"20140228\""), std::string::npos);
+    DataSet back;
+    readDataPacket(back, packet);
+    EXPECT_EQ(back.asInteger("FICHA"), 42);
+    EXPECT_EQ(back.asDate("DIA"), QDate(2014, 2, 28));
+}
+
+TEST(DataPacketWriter, MergedDatasetWritesVisibleRowsInDefaultOrderWithoutStates) {
+    DataSet ds;
+    defineCodeAndValue(ds);
+    appendRow(ds, "B", 1.0);
+    appendRow(ds, "C", 2.0);
+    ds.first();
+    ds.insert();  // before B
+    ds.setString("CODIGO", "A");
+    ds.post();
+    ds.mergeChangeLog();
+    EXPECT_EQ(writeDataPacket(ds).substr(writeDataPacket(ds).find("<PARAMS")),
+              "<PARAMS/></METADATA><ROWDATA><ROW CODIGO=\"A\"/><ROW CODIGO=\"B\" VALOR1=\"1\"/><ROW CODIGO=\"C\" "
+              "VALOR1=\"2\"/></ROWDATA></DATAPACKET>");
+}
+
+TEST(DataPacketReader, SavedHistoryIsRebuiltAndWrittenAgainUnchanged) {
+    DataSet ds;
+    defineCodeAndValue(ds);
+    appendRow(ds, "4111", 1.0);
+    appendRow(ds, "4112", 2.0);
+    appendRow(ds, "4113", 3.0);
+    ds.first();
+    ds.edit();
+    ds.setFloat("VALOR1", 10.0);
+    ds.post();
+    ds.last();
+    ds.deleteRow();
+    const std::string packet = writeDataPacket(ds);
+
+    DataSet back;
+    readDataPacket(back, packet);
+    EXPECT_EQ(writeDataPacket(back), packet);
+    EXPECT_EQ(back.changeCount(), ds.changeCount());
+    EXPECT_EQ(visibleRows(back), visibleRows(ds));
+    // The changed row keeps its place before the second row.
+    EXPECT_EQ(back.valueAt(0, 0), Value("4111"));
+    EXPECT_EQ(back.valueAt(0, 1), Value(10.0));
+
+    // And it goes on logging from there.
+    back.last();
+    back.edit();
+    back.setFloat("VALOR1", 20.0);
+    back.post();
+    EXPECT_EQ(back.changeLog().back(), (ChangeLogEntry{5, 2, 8}));
+    EXPECT_EQ(back.storedRow(5).state, 12);
+}
+
+// The same code list in the forms other modules write: each must read as the plain ANSI form.
+const std::string ansiCodeList =
+    "<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+    "<FIELD attrname=\"CODIGO\" fieldtype=\"string\" WIDTH=\"30\"/>"
+    "<FIELD attrname=\"DESCRICAO\" fieldtype=\"string\" WIDTH=\"255\"/>"
+    "<FIELD attrname=\"VALOR\" fieldtype=\"r8\"/></FIELDS><PARAMS/></METADATA><ROWDATA>"
+    "<ROW CODIGO=\"4111\" DESCRICAO=\"Sa\xFA" "de &amp; Educa\xE7\xE3o\" VALOR=\"1.5\"/>"
+    "<ROW CODIGO=\"4112\" DESCRICAO=\"A&lt;B&gt;\"/></ROWDATA></DATAPACKET>";
+
+class CodeListFormsTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(CodeListFormsTest, ReadsTheSameContent) {
+    DataSet expected;
+    readDataPacket(expected, ansiCodeList);
+    DataSet actual;
+    readDataPacket(actual, GetParam());
+    ASSERT_EQ(actual.fieldCount(), 3);
+    EXPECT_EQ(actual.fields()[1].width, 255);
+    EXPECT_EQ(visibleRows(actual), visibleRows(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, CodeListFormsTest,
+    ::testing::Values(
+        // Attributes in another order, spaces around "=", unknown attributes, RowState 0 given.
+        "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+        "<FIELD WIDTH=\"30\" fieldtype=\"string\" attrname=\"CODIGO\"/>"
+        "<FIELD fieldtype=\"string\" attrname=\"DESCRICAO\" WIDTH=\"255\" extra=\"x\"/>"
+        "<FIELD fieldtype=\"r8\" attrname=\"VALOR\"/></FIELDS><PARAMS LCID=\"1046\" DEFAULT_ORDER=\"1\"/></METADATA>"
+        "<ROWDATA><ROW VALOR = \"1.5\" DESCRICAO=\"Sa\xFA" "de &amp; Educa\xE7\xE3o\" CODIGO =\"4111\" OUTRO=\"9\"/>"
+        "<ROW RowState=\"0\" DESCRICAO=\"A&lt;B&gt;\" CODIGO=\"4112\"/></ROWDATA></DATAPACKET>",
+        // UTF-8 declaration and UTF-8 text, leading whitespace, comments and declarations between elements.
+        " \r\n\t<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- lista -->\n<DATAPACKET Version=\"2.0\">\n"
+        "<METADATA><?xml version=\"1.0\"?><FIELDS><FIELD attrname=\"CODIGO\" fieldtype=\"string\" WIDTH=\"30\"/>"
+        "<FIELD attrname=\"DESCRICAO\" fieldtype=\"string\" WIDTH=\"255\"/><FIELD attrname=\"VALOR\" "
+        "fieldtype=\"r8\"/></FIELDS><PARAMS/></METADATA><!-- linhas --><ROWDATA>\n"
+        "<ROW CODIGO=\"4111\" DESCRICAO=\"Sa\xC3\xBA" "de &amp; Educa\xC3\xA7\xC3\xA3o\" VALOR=\"1.5\"/>\n"
+        "<ROW CODIGO=\"4112\" DESCRICAO=\"A&lt;B&gt;\"/></ROWDATA></DATAPACKET>\r\n",
+        // UTF-8 signature, character references, a number without a leading digit.
+        "\xEF\xBB\xBF<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+        "<FIELD attrname=\"CODIGO\" fieldtype=\"string\" WIDTH=\"30\"/>"
+        "<FIELD attrname=\"DESCRICAO\" fieldtype=\"string\" WIDTH=\"255\"/>"
+        "<FIELD attrname=\"VALOR\" fieldtype=\"r8\"/></FIELDS><PARAMS/></METADATA><ROWDATA>"
+        "<ROW CODIGO=\"&#52;111\" DESCRICAO=\"Sa&#250;de &#x26; Educa\xC3\xA7&#xE3;o\" VALOR=\"1.5\"/>"
+        "<ROW CODIGO=\"4112\" DESCRICAO=\"A&#60;B&gt;\" VALOR=\"e5\"/></ROWDATA></DATAPACKET>"));
+
+TEST(DataPacketReader, UnknownEntitiesStayAndUndeclaredUtf8StaysBytes) {
+    DataSet ds;
+    readDataPacket(ds, header + "<FIELD attrname=\"A\" fieldtype=\"string\" WIDTH=\"40\"/></FIELDS><PARAMS/></METADATA>"
+                                "<ROWDATA><ROW A=\"&nbsp;&#;&#x;&amp \xC3\xA7&#8364;\"/></ROWDATA></DATAPACKET>");
+    EXPECT_EQ(ds.asString("A"), "&nbsp;&#;&#x;&amp \xC3\xA7\x80");
+}
+
+TEST(DataPacketReader, NumbersWithoutALeadingDigitAreNull) {
+    DataSet ds;
+    readDataPacket(ds, header + "<FIELD attrname=\"V\" fieldtype=\"r8\"/></FIELDS><PARAMS/></METADATA><ROWDATA>"
+                                "<ROW V=\"\"/><ROW V=\"abc\"/><ROW V=\"-.5\"/><ROW V=\"1.5E3\"/><ROW V=\"-2\"/>"
+                                "</ROWDATA></DATAPACKET>");
+    ASSERT_EQ(ds.recordCount(), 5);
+    EXPECT_TRUE(ds.valueAt(0, 0).isNull());
+    EXPECT_TRUE(ds.valueAt(1, 0).isNull());
+    EXPECT_EQ(ds.valueAt(2, 0), Value(-0.5));
+    EXPECT_EQ(ds.valueAt(3, 0), Value(1500.0));
+    EXPECT_EQ(ds.valueAt(4, 0), Value(-2.0));
+}
+
+std::string nested(int depth) {
+    std::string open = "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS/><PARAMS/></METADATA><ROWDATA>";
+    std::string close = "</ROWDATA></DATAPACKET>";
+    for (int i = 2; i < depth; ++i) {
+        open += "<X>";
+        close = "</X>" + close;
+    }
+    return open + close;
+}
+
+struct InvalidCase {
+    const char* name;
+    std::string packet;
+};
+
+class InvalidPacketTest : public ::testing::TestWithParam<InvalidCase> {};
+
+TEST_P(InvalidPacketTest, IsRefusedAndLeavesTheDatasetClosed) {
+    DataSet ds;
+    defineCodeAndValue(ds);
+    EXPECT_THROW(readDataPacket(ds, GetParam().packet), Error);
+    EXPECT_FALSE(ds.isActive());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InvalidPacketTest,
+    ::testing::Values(InvalidCase{"NotMarkup", "x<DATAPACKET/>"}, InvalidCase{"Empty", ""},
+                      InvalidCase{"Unclosed", "<DATAPACKET><METADATA><FIELDS/></METADATA>"},
+                      InvalidCase{"Crossed", "<DATAPACKET><METADATA><FIELDS></METADATA></FIELDS></DATAPACKET>"},
+                      InvalidCase{"NoFields", "<DATAPACKET><ROWDATA/></DATAPACKET>"},
+                      InvalidCase{"TooDeep", nested(64)},
+                      InvalidCase{"BrokenLog", "<DATAPACKET><METADATA><FIELDS/><PARAMS CHANGE_LOG=\"1 0\"/>"
+                                               "</METADATA><ROWDATA/></DATAPACKET>"},
+                      InvalidCase{"LogBeyondRows", "<DATAPACKET><METADATA><FIELDS/><PARAMS CHANGE_LOG=\"3 0 4\"/>"
+                                                   "</METADATA><ROWDATA><ROW/></ROWDATA></DATAPACKET>"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DataPacketReader, NestingOfSixtyThreeIsAccepted) {
+    DataSet ds;
+    EXPECT_NO_THROW(readDataPacket(ds, nested(63)));
+    EXPECT_TRUE(ds.isActive());
+}
+
+class DataPacketFileTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+};
+
+TEST_F(DataPacketFileTest, SavedFileLoadsBackWithItsHistory) {
+    DataSet ds;
+    defineCodeAndValue(ds);
+    appendRow(ds, "4111", 1.0);
+    saveToFile(ds, path("IMPORTAR_RECEITA_SIOPS.XML"));
+    EXPECT_EQ(fileBytes(path("IMPORTAR_RECEITA_SIOPS.XML")), writeDataPacket(ds));
+
+    DataSet back;
+    back.setIndexFieldNames("CODIGO");
+    loadFromFile(back, path("IMPORTAR_RECEITA_SIOPS.XML"));
+    EXPECT_EQ(back.recNo(), 1);
+    EXPECT_EQ(back.asString("CODIGO"), "4111");
+    EXPECT_EQ(back.changeCount(), 1);
+}
+
+TEST_F(DataPacketFileTest, MissingFileIsReportedAndLeavesTheDatasetClosed) {
+    DataSet ds;
+    defineCodeAndValue(ds);
+    try {
+        loadFromFile(ds, path("SIOPS_RECEITA.XML"));
+        FAIL();
+    } catch (const Error& error) {
+        EXPECT_TRUE(error.text().startsWith(QStringLiteral("Arquivo não encontrado: "))) << error.what();
+    }
+    EXPECT_FALSE(ds.isActive());
+}
+
+TEST_F(DataPacketFileTest, InvalidFileNamesTheFile) {
+    QFile file(path("ruim.xml"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("nada");
+    file.close();
+    DataSet ds;
+    try {
+        loadFromFile(ds, path("ruim.xml"));
+        FAIL();
+    } catch (const Error& error) {
+        EXPECT_TRUE(error.text().contains(QStringLiteral("ruim.xml"))) << error.what();
+    }
+    EXPECT_FALSE(ds.isActive());
+}
+
+TEST_F(DataPacketFileTest, FileThatCannotBeCreatedIsReported) {
+    DataSet ds;
+    defineCodeAndValue(ds);
+    EXPECT_THROW(saveToFile(ds, path("sem_pasta/arquivo.xml")), Error);
+}
+
+TEST_F(DataPacketFileTest, FailedSaveLeavesTheOldFileWhole) {
+    DataSet ds;
+    defineCodeAndValue(ds);
+    appendRow(ds, "4111", 1.0);
+    const QString target = path("lista.xml");
+    saveToFile(ds, target);
+    const std::string before = fileBytes(target);
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "folder permissions do not bind the superuser";
+    // A folder where the new packet cannot be written beside the file.
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+    appendRow(ds, "4112", 2.0);
+    EXPECT_THROW(saveToFile(ds, target), Error);
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(fileBytes(target), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("lista.xml")});
+}
