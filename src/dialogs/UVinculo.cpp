@@ -32,19 +32,6 @@ const QString kSqlClear = QStringLiteral("UPDATE CADCLI SET SIOPS_VINCULO = NULL
 
 constexpr int kCodeLength = 3;
 
-QString sqlText(const SqlValue& value)
-{
-    if (const auto* text = std::get_if<std::string>(&value))
-        return fromAnsi(*text);
-    if (const auto* number = std::get_if<qint64>(&value))
-        return QString::number(*number);
-    if (const auto* number = std::get_if<double>(&value))
-        return QString::number(*number);
-    if (const auto* day = std::get_if<QDate>(&value))
-        return day->toString(QStringLiteral("dd/MM/yyyy"));
-    return QString();
-}
-
 QLabel* label(QWidget* parent, const char* name, const QString& text)
 {
     auto* result = new QLabel(text, parent);
@@ -159,7 +146,7 @@ void TFrmVinculo::fillList()
     const SqlResult groups = conexao_.select(kSqlVinculos);
     CheckVINCULO->clear();
     for (const auto& row : groups.rows) {
-        auto* item = new QListWidgetItem(sqlText(row.at(0)) + QStringLiteral(" - ") + sqlText(row.at(1)), CheckVINCULO);
+        auto* item = new QListWidgetItem(row.at(0).toText() + QStringLiteral(" - ") + row.at(1).toText(), CheckVINCULO);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
         item->setCheckState(Qt::Unchecked);
     }
@@ -168,7 +155,7 @@ void TFrmVinculo::fillList()
 void TFrmVinculo::tickStored()
 {
     const SqlResult stored = conexao_.select(kSqlStored);
-    const QString value = stored.rows.empty() ? QString() : sqlText(stored.rows.front().at(0));
+    const QString value = stored.rows.empty() ? QString() : stored.rows.front().at(0).toText();
     for (const QString& code : storedLinkGroupCodes(value))
         for (int index = 0; index < CheckVINCULO->count(); ++index)
             if (linkGroupCodeOf(CheckVINCULO->item(index)->text()) == code)
@@ -211,7 +198,7 @@ void TFrmVinculo::btnOkClick()
         codes += linkGroupCodeOf(item);
     if (!codes.isEmpty()) {
         SqlParams params;
-        params.set(QStringLiteral("SIOPS_VINCULO"), toAnsi(codes));
+        params.set(QStringLiteral("SIOPS_VINCULO"), Value(toAnsi(codes)));
         conexao_.execute(kSqlStore, params);
     }
     showMessage(QStringLiteral("Parâmetros Salvos Com Sucesso!"));

@@ -37,13 +37,13 @@ class VinculoTest : public QObject {
     QVariant stored()
     {
         const SqlResult result = conexao_->select("SELECT SIOPS_VINCULO FROM CADCLI");
-        const auto* text = std::get_if<std::string>(&result.rows.at(0).at(0));
-        return text != nullptr ? QVariant(QString::fromStdString(*text)) : QVariant();
+        const Value& value = result.rows.at(0).at(0);
+        return value.isNull() ? QVariant() : QVariant(value.toText());
     }
     void store(const QString& value)
     {
         SqlParams params;
-        params.set("V", value.toStdString());
+        params.set("V", Value(value.toStdString()));
         conexao_->execute("UPDATE CADCLI SET SIOPS_VINCULO = :V", params);
     }
 

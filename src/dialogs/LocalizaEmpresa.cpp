@@ -1,0 +1,132 @@
+#include "dialogs/LocalizaEmpresa.h"
+
+#include "dialogs/DataGrid.h"
+#include "dialogs/FocusColor.h"
+#include "dialogs/UDMImg.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace siops {
+
+TFrmPesquisaEmpresa* FrmPesquisaEmpresa = nullptr;
+
+namespace {
+
+const QString kCommandText = QStringLiteral("select EMPRESA, NOME, CODAUDESP \r\n"
+                                            "from TABEMPRESA \r\n"
+                                            "order by NOME");
+
+const QColor kOddRow(0xEF, 0xEF, 0xE6);
+const QColor kEvenRow(0xF7, 0xF7, 0xEF);
+const QColor kCurrentRow(0xF7, 0xDE, 0x9C);
+
+QPushButton* pictureButton(QWidget* parent, const char* name, const QString& caption, const QIcon& picture)
+{
+    auto* button = new QPushButton(picture, caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setIconSize(QSize(24, 24));
+    button->setMinimumSize(96, 32);
+    return button;
+}
+
+} // namespace
+
+TFrmPesquisaEmpresa::TFrmPesquisaEmpresa(Connection& conexao, QWidget* parent)
+    : QDialog(parent), cdsLocEmpresa(conexao, kCommandText), gridpesquisa(new DataGrid(this))
+{
+    setObjectName(QStringLiteral("FrmPesquisaEmpresa"));
+    setWindowTitle(QStringLiteral("Pesquisa de Empresas"));
+    resize(512, 297);
+
+    gridpesquisa->setObjectName(QStringLiteral("gridpesquisa"));
+    setTag(gridpesquisa, kTagLeftAlone);
+    gridpesquisa->setDataSet(cdsLocEmpresa, {{"EMPRESA", QStringLiteral("EMPRESA"), 0},
+                                             {"NOME", QStringLiteral("NOME"), 413}});
+    gridpesquisa->setTitleColors(QColor(0x53, 0xA6, 0xA7), QColor(0x40, 0x80, 0x80), QColor(0x33, 0x62, 0x73),
+                                 Qt::white);
+    gridpesquisa->setBackgroundColor(kOddRow);
+    gridpesquisa->setCellColorRule(&TFrmPesquisaEmpresa::gridpesquisaDrawColumnCell);
+
+    const TDMImg& images = pictures();
+    btnOk = pictureButton(this, "btnOk", QStringLiteral("&Ok"), images.ImgCadastro26x26.icon(0));
+    btnOk->setDefault(true);
+    BitBtn1 = pictureButton(this, "BitBtn1", QStringLiteral("&Cancela"), images.ImgCadastro26x26.icon(2));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnOk);
+    buttons->addWidget(BitBtn1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->addWidget(gridpesquisa, 1);
+    layout->addLayout(buttons);
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
+    connect(gridpesquisa, &QAbstractItemView::doubleClicked, this, &TFrmPesquisaEmpresa::gridpesquisaDblClick);
+}
+
+TFrmPesquisaEmpresa::~TFrmPesquisaEmpresa()
+{
+    // FormDestroy: the entity list lives exactly as long as the search.
+    cdsLocEmpresa.close();
+}
+
+void TFrmPesquisaEmpresa::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TFrmPesquisaEmpresa::FormShow()
+{
+    cdsLocEmpresa.open();
+}
+
+void TFrmPesquisaEmpresa::gridpesquisaDblClick()
+{
+    accept();
+}
+
+void TFrmPesquisaEmpresa::gridpesquisaDrawColumnCell(const GridCell& cell, GridCellColors& colors)
+{
+    colors.text = Qt::black;
+    colors.background = cell.recNo % 2 == 1 ? kOddRow : kEvenRow;
+    if (cell.selected || cell.focused)
+        colors.background = kCurrentRow;
+}
+
+void TFrmPesquisaEmpresa::pick(Connection& conexao, QWidget* caller, QLineEdit* entityField, QLabel* nameLabel)
+{
+    auto* search = new TFrmPesquisaEmpresa(conexao, caller);
+    FrmPesquisaEmpresa = search;
+    struct Free {
+        TFrmPesquisaEmpresa* search;
+        ~Free()
+        {
+            delete search;
+            FrmPesquisaEmpresa = nullptr;
+        }
+    } freeAfterwards{search};
+
+    if (search->exec() == QDialog::Accepted) {
+        DataSet& entities = search->cdsLocEmpresa;
+        const bool hasRow = entities.isActive() && !entities.isEmpty();
+        entityField->setText(hasRow ? entities.asText("EMPRESA") : QString());
+        nameLabel->setText(hasRow ? entities.asText("NOME") : QString());
+    }
+    entityField->setFocus();
+}
+
+} // namespace siops
