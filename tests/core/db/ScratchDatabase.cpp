@@ -11,6 +11,8 @@ void createDatabaseFile(const QString& path)
         dpb->insertString(st, isc_dpb_user_name, "ZVKQORA8");
         dpb->insertString(st, isc_dpb_set_db_charset, "WIN1252");
         dpb->insertInt(st, isc_dpb_sql_dialect, 3);
+        // A scratch database needs no protection against a power cut: write without syncing.
+        dpb->insertInt(st, isc_dpb_force_write, 0);
         const fb::Ref<Firebird::IProvider> dispatcher(fb::master()->getDispatcher());
         fb::AttachmentRef created(dispatcher->createDatabase(st, path.toLocal8Bit().constData(),
                                                              dpb->getBufferLength(st), dpb->getBuffer(st)));
