@@ -2,6 +2,7 @@
 
 #include "core/base/Error.h"
 #include "core/base/MessageService.h"
+#include "core/RegionalSettings.h"
 #include "dialogs/FocusColor.h"
 #include "dialogs/UDMImg.h"
 
@@ -96,20 +97,22 @@ bool launchTokenAccepted(const QStringList& arguments)
     return arguments.value(1) == QLatin1String(kLaunchToken);
 }
 
-QString dateTimeText(const QDateTime& moment, const QLocale& locale)
+QString dateTimeText(const QDateTime& moment)
 {
-    QString text = locale.toString(moment.date(), QLocale::ShortFormat);
-    if (moment.time() != QTime(0, 0))
+    QString text = RegionalSettings::current().formatShortDate(moment.date());
+    if (moment.time() != QTime(0, 0)) {
+        const QLocale locale;
         text += QLatin1Char(' ') + locale.toString(moment.time(), withoutTimeZone(locale.timeFormat(QLocale::LongFormat)));
+    }
     return text;
 }
 
-QString mainCaption(const QString& folder, const QString& version, const QLocale& locale)
+QString mainCaption(const QString& folder, const QString& version)
 {
     const QFileInfo installed(QDir(folder).filePath(QString::fromLatin1(kInstalledFileName)));
     if (!installed.exists())
         return kMainCaption;
-    return kMainCaption + QStringLiteral(" - Atualizado dia ") + dateTimeText(installed.lastModified(), locale) +
+    return kMainCaption + QStringLiteral(" - Atualizado dia ") + dateTimeText(installed.lastModified()) +
            QStringLiteral("   Versão : ") + version;
 }
 
@@ -125,6 +128,14 @@ QString annualButtonCaption(const QString& mexer)
 QString bimonthlyButtonCaption(const QString& mexer)
 {
     return QStringLiteral("SIOPS BASE ") + mexer;
+}
+
+ClienteInfo readCliente(SqlDataSet& qrCliente)
+{
+    qrCliente.open();
+    const ClienteInfo cliente{qrCliente.asText("mexer"), qrCliente.asText("clnt1")};
+    qrCliente.close();
+    return cliente;
 }
 
 TfrmPrincipalSIOPS::TfrmPrincipalSIOPS(StartupContext context, QWidget* parent)

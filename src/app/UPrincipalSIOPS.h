@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/RelacionarEntries.h"
+#include "core/db/SqlDataSet.h"
 
 #include <QDateTime>
-#include <QLocale>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
@@ -42,11 +42,11 @@ bool launchTokenAccepted(const QStringList& arguments);
 
 // The main window's caption for a module installed in folder: the design caption, followed by
 // the date of the installed file and the version when that file is there.
-QString mainCaption(const QString& folder, const QString& version, const QLocale& locale = QLocale());
+QString mainCaption(const QString& folder, const QString& version);
 
-// A file's date as the product family shows it: short date, then the long time unless the
-// moment is exactly midnight.
-QString dateTimeText(const QDateTime& moment, const QLocale& locale = QLocale());
+// A file's date as the product family shows it: the regional short date, then the locale's long
+// time unless the moment is exactly midnight.
+QString dateTimeText(const QDateTime& moment);
 
 // The captions of the two generation buttons for the exercise year (CADCLI.mexer): the annual
 // files carry the previous exercise's execution, the bimonthly files the current exercise.
@@ -58,6 +58,10 @@ struct ClienteInfo {
     QString mexer; // the exercise year
     QString clnt1; // the entity's name
 };
+
+// Reads the settings row from qrCliente ("SELECT * FROM CADCLI"): opens it (an open dataset
+// stays as it is), takes mexer and clnt1 of the current row and closes it again.
+ClienteInfo readCliente(SqlDataSet& qrCliente);
 
 // What the main window needs from the running process when it is shown.
 struct StartupContext {

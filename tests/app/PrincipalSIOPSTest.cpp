@@ -3,6 +3,10 @@
 #include "app/UPrincipalSIOPS.h"
 #include "core/base/Error.h"
 #include "core/base/MessageService.h"
+#include "core/RegionalSettings.h"
+#include "core/db/Connection.h"
+#include "core/db/SqlDataSet.h"
+#include "builder/FixtureDatabase.h"
 
 #include <QFile>
 #include <QMdiArea>
@@ -108,10 +112,17 @@ private slots:
     void statusBarAndButtonsFromCadcli()
     {
         ScopedScriptedMessages messages;
-        TfrmPrincipalSIOPS window(contextWith({"SIOPS_QORA8", "Q8", "ANA"}));
+        QTemporaryDir folder;
+        Connection conexao;
+        conexao.params().database = fixture::createYearDatabase(folder.path(), 2014);
+        SqlDataSet qrCliente(conexao, QStringLiteral("SELECT * FROM CADCLI"));
+        StartupContext context = contextWith({"SIOPS_QORA8", "Q8", "ANA"});
+        context.readCliente = [&qrCliente] { return readCliente(qrCliente); };
+        TfrmPrincipalSIOPS window(context);
         window.show();
         QCOMPARE(window.panelText(0), QStringLiteral("2014"));
-        QCOMPARE(window.panelText(1), QStringLiteral("PREFEITURA MUNICIPAL DE TESTE"));
+        QCOMPARE(window.panelText(1), QStringLiteral("PREFEITURA MUNICIPAL DE SÃO JOSÉ"));
+        QVERIFY(!qrCliente.isActive());
         QCOMPARE(window.spGeraAnual->text(), QStringLiteral("SIOPS BASE 2013"));
         QCOMPARE(window.spGeraBim->text(), QStringLiteral("SIOPS BASE 2014"));
         QCOMPARE(window.RzGroupBar1->width(), 129);
@@ -127,10 +138,10 @@ private slots:
         QVERIFY(installed.open(QIODevice::WriteOnly));
         installed.setFileTime(QDateTime(QDate(2014, 3, 5), QTime(14, 7, 9)), QFileDevice::FileModificationTime);
         installed.close();
-        const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
-        QCOMPARE(mainCaption(folder.path(), "8.1.0.0", brazil),
+        const ScopedRegionalSettings brazil(RegionalSettings{});
+        QCOMPARE(mainCaption(folder.path(), "8.1.0.0"),
                  kMainCaption + " - Atualizado dia 05/03/2014 14:07:09   Versão : 8.1.0.0");
-        QCOMPARE(dateTimeText(QDateTime(QDate(2014, 3, 5), QTime(0, 0)), brazil), QStringLiteral("05/03/2014"));
+        QCOMPARE(dateTimeText(QDateTime(QDate(2014, 3, 5), QTime(0, 0))), QStringLiteral("05/03/2014"));
     }
 
     void annualCaptionNeedsAnIntegerYear()
