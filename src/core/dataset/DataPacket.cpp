@@ -221,7 +221,7 @@ std::string unescape(const char* raw) {
 
 // A number in a packet: "." as the point, an optional exponent. No digit before the first
 // letter (the empty text included) means NULL.
-Value readFloat(const std::string& text) {
+Value readFloat(std::string_view text) {
     bool digitFirst = false;
     for (char c : text) {
         digitFirst = std::isdigit(static_cast<unsigned char>(c)) != 0;
@@ -329,6 +329,13 @@ std::vector<PacketField> readFields(const pugi::xml_node& fieldsNode) {
         field.def.name = fieldname.empty() ? field.attrname : fieldname;
         fields.push_back(std::move(field));
     }
+    // Each field must come back under its own name and its own attribute, or values would
+    // land in the wrong field when the dataset is saved and read again.
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            if (fields[i].attrname == fields[j].attrname ||
+                attributeName(fields[i].def.name) == attributeName(fields[j].def.name))
+                invalidPacket(QStringLiteral("campo repetido: %1").arg(fromAnsi(fields[i].def.name)));
     return fields;
 }
 
@@ -361,6 +368,8 @@ std::vector<ChangeLogEntry> readChangeLog(const pugi::xml_node& params) {
 }
 
 Value readValue(const char* raw, PacketField& field) {
+    if (field.def.type == FieldType::Float && std::strchr(raw, '&') == nullptr)
+        return readFloat(raw);  // numbers seldom hold references: no copy
     std::string text = unescape(raw);
     switch (field.def.type) {
     case FieldType::String:
@@ -378,6 +387,10 @@ Value readValue(const char* raw, PacketField& field) {
 
 std::vector<StoredRow> readRows(const pugi::xml_node& rowData, std::vector<PacketField>& fields) {
     std::vector<StoredRow> rows;
+    std::size_t count = 0;
+    for (pugi::xml_node node = rowData.first_child(); node; node = node.next_sibling())
+        ++count;
+    rows.reserve(count);
     for (pugi::xml_node node = rowData.first_child(); node; node = node.next_sibling()) {
         if (node.type() != pugi::node_element || std::strcmp(node.name(), "ROW") != 0)
             continue;

@@ -71,11 +71,15 @@ template <typename F> void DataSet::notify(F&& call) {
 
 void DataSet::setFields(std::vector<FieldDef> fields) {
     close();
-    fields_ = std::move(fields);
+    fields_.clear();
+    for (FieldDef& field : fields)
+        addField(std::move(field));
 }
 
 void DataSet::addField(FieldDef field) {
     close();
+    if (findField(field.name) >= 0)
+        throw Error(QStringLiteral("Campo '%1' repetido").arg(nameText(field.name)));
     fields_.push_back(std::move(field));
 }
 
@@ -190,8 +194,7 @@ void DataSet::endLoad() {
 }
 
 void DataSet::loadStored(std::vector<FieldDef> fields, std::vector<StoredRow> rows, std::vector<ChangeLogEntry> log) {
-    close();
-    fields_ = std::move(fields);
+    setFields(std::move(fields));
     const int count = static_cast<int>(rows.size());
     std::vector<int> earlier(rows.size(), -1);
     for (const ChangeLogEntry& entry : log) {
@@ -213,6 +216,8 @@ void DataSet::loadStored(std::vector<FieldDef> fields, std::vector<StoredRow> ro
     notify([](DataSetObserver& o) { o.dataSetAboutToReset(); });
     resetContent();
     versions_.reserve(rows.size());
+    rows_.reserve(rows.size());
+    order_.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const bool visible = (rows[i].state & (row_state::Superseded | row_state::Deleted)) == 0;
         // A changed row's new version takes the place of the version it supersedes.

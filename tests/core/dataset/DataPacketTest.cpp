@@ -354,6 +354,13 @@ INSTANTIATE_TEST_SUITE_P(
                       InvalidCase{"Crossed", "<DATAPACKET><METADATA><FIELDS></METADATA></FIELDS></DATAPACKET>"},
                       InvalidCase{"NoFields", "<DATAPACKET><ROWDATA/></DATAPACKET>"},
                       InvalidCase{"TooDeep", nested(64)},
+                      InvalidCase{"RepeatedField", "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"A\" "
+                                                   "fieldtype=\"r8\"/><FIELD attrname=\"a\" fieldtype=\"r8\"/>"
+                                                   "</FIELDS></METADATA></DATAPACKET>"},
+                      InvalidCase{"FieldsMeetOnceWritten", "<DATAPACKET><METADATA><FIELDS><FIELD fieldname=\"A B\" "
+                                                           "attrname=\"X\" fieldtype=\"r8\"/><FIELD "
+                                                           "attrname=\"A_B\" fieldtype=\"r8\"/></FIELDS>"
+                                                           "</METADATA></DATAPACKET>"},
                       InvalidCase{"BrokenLog", "<DATAPACKET><METADATA><FIELDS/><PARAMS CHANGE_LOG=\"1 0\"/>"
                                                "</METADATA><ROWDATA/></DATAPACKET>"},
                       InvalidCase{"LogBeyondRows", "<DATAPACKET><METADATA><FIELDS/><PARAMS CHANGE_LOG=\"3 0 4\"/>"
