@@ -8,7 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <unistd.h>
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace siops;
 
@@ -301,7 +302,9 @@ INSTANTIATE_TEST_SUITE_P(
         "<FIELD attrname=\"DESCRICAO\" fieldtype=\"string\" WIDTH=\"255\"/>"
         "<FIELD attrname=\"VALOR\" fieldtype=\"r8\"/></FIELDS><PARAMS/></METADATA><ROWDATA>"
         "<ROW CODIGO=\"&#52;111\" DESCRICAO=\"Sa&#250;de &#x26; Educa\xC3\xA7&#xE3;o\" VALOR=\"1.5\"/>"
-        "<ROW CODIGO=\"4112\" DESCRICAO=\"A&#60;B&gt;\" VALOR=\"e5\"/></ROWDATA></DATAPACKET>"));
+        "<ROW CODIGO=\"4112\" DESCRICAO=\"A&#60;B&gt;\" VALOR=\"e5\"/></ROWDATA></DATAPACKET>",
+        // A declaration that says UTF-8 over text that is not: the bytes are the code page's.
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + ansiCodeList.substr(ansiCodeList.find("<DATAPACKET"))));
 
 TEST(DataPacketReader, UnknownEntitiesStayAndUndeclaredUtf8StaysBytes) {
     DataSet ds;
@@ -434,13 +437,20 @@ TEST_F(DataPacketFileTest, FailedSaveLeavesTheOldFileWhole) {
     const QString target = path("lista.xml");
     saveToFile(ds, target);
     const std::string before = fileBytes(target);
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "folder permissions do not bind the superuser";
-    // A folder where the new packet cannot be written beside the file.
-    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
     appendRow(ds, "4112", 2.0);
+
+    // A disk that fills up halfway through the new packet: the process may write no file
+    // longer than the old one.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = before.size();
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     EXPECT_THROW(saveToFile(ds, target), Error);
-    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
     EXPECT_EQ(fileBytes(target), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("lista.xml")});
 }
