@@ -597,19 +597,25 @@ std::string writeDataPacket(DataSet& dataSet) {
     return out;
 }
 
-void readDataPacket(DataSet& dataSet, std::string_view packet) {
+namespace {
+
+// Reads a packet whose bytes the reader may change while it parses them.
+void readPacketInPlace(DataSet& dataSet, char* bytes, std::size_t size) {
     dataSet.close();
     bool utf8 = false;
-    std::string_view text = significantText(packet, utf8);
-    std::string buffer;
-    if (utf8 || (declaresUtf8(text) && isValidUtf8(text)))
-        buffer = toAnsi(QString::fromUtf8(text.data(), qsizetype(text.size())));
-    else
-        buffer.assign(text);
+    const std::string_view text = significantText(std::string_view(bytes, size), utf8);
+    std::string converted;
+    char* parseFrom = const_cast<char*>(text.data());
+    std::size_t parseSize = text.size();
+    if (utf8 || (declaresUtf8(text) && isValidUtf8(text))) {
+        converted = toAnsi(QString::fromUtf8(text.data(), qsizetype(text.size())));
+        parseFrom = converted.data();
+        parseSize = converted.size();
+    }
 
     pugi::xml_document document;
     const pugi::xml_parse_result parsed =
-        document.load_buffer_inplace(buffer.data(), buffer.size(), pugi::parse_minimal, pugi::encoding_utf8);
+        document.load_buffer_inplace(parseFrom, parseSize, pugi::parse_minimal, pugi::encoding_utf8);
     if (!parsed)
         invalidPacket(QStringLiteral("%1 (posição %2)").arg(QString::fromLatin1(parsed.description())).arg(parsed.offset));
     if (elementDepth(document) > maxNesting)
@@ -632,6 +638,13 @@ void readDataPacket(DataSet& dataSet, std::string_view packet) {
     dataSet.loadStored(std::move(fields), std::move(rows), std::move(log));
 }
 
+} // namespace
+
+void readDataPacket(DataSet& dataSet, std::string_view packet) {
+    std::string copy(packet);
+    readPacketInPlace(dataSet, copy.data(), copy.size());
+}
+
 void saveToFile(DataSet& dataSet, const QString& path) {
     const std::string packet = writeDataPacket(dataSet);
     writeFileReplacing(path, packet);
@@ -644,9 +657,9 @@ void loadFromFile(DataSet& dataSet, const QString& path) {
         throw Error(QStringLiteral("Arquivo não encontrado: %1").arg(path));
     if (!file.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("Não foi possível abrir o arquivo %1: %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.readAll();
     try {
-        readDataPacket(dataSet, std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        readPacketInPlace(dataSet, bytes.data(), std::size_t(bytes.size()));
     } catch (const Error& error) {
         dataSet.close();
         throw Error(QStringLiteral("%1 (arquivo %2)").arg(error.text(), path));
