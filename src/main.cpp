@@ -2,25 +2,49 @@
 // and the user's name on the command line.
 #include "app/SiopsApplication.h"
 #include "app/UPrincipalSIOPS.h"
+#include "core/Routines.h"
+#include "core/base/Error.h"
 #include "core/base/MessageService.h"
+#include "data/Udm.h"
 #include "dialogs/QtMessageService.h"
 #include "dialogs/UDMImg.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
+#include <memory>
 
 using namespace siops;
 
 namespace {
+
+// Ends the module once control is back in the event loop, as the product family's modules do.
+void requestTermination()
+{
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
 
 StartupContext processContext()
 {
     StartupContext context;
     context.arguments = QCoreApplication::arguments();
     context.executablePath = QCoreApplication::applicationFilePath();
-    context.version = QCoreApplication::applicationVersion();
-    context.readCliente = [] { return ClienteInfo{}; };
+    context.version = RETORNA_VERSAO_SISTEMA();
+    context.readCliente = [] { return readCliente(dm->qrCliente); };
     return context;
+}
+
+// The data module, whose creation connects to the current exercise's database. Null when the
+// module cannot go on: the data module or the error report has already told the user why.
+std::unique_ptr<Tdm> createDataModule()
+{
+    try {
+        auto dataModule = std::make_unique<Tdm>(requestTermination);
+        if (dataModule->terminationRequested())
+            return nullptr;
+        return dataModule;
+    } catch (const Error& error) {
+        reportUnhandledError(error.text(), kApplicationTitle);
+        return nullptr;
+    }
 }
 
 } // namespace
@@ -31,17 +55,30 @@ int main(int argc, char* argv[])
     QtMessageService messageService(kApplicationTitle);
     setMessageService(&messageService);
 
-    TDMImg images;
-    DMImg = &images;
+    std::unique_ptr<Tdm> dataModule = createDataModule();
+    if (dataModule == nullptr) {
+        setMessageService(nullptr);
+        return 1;
+    }
+    dm = dataModule.get();
 
-    TfrmPrincipalSIOPS mainWindow(processContext());
-    frmPrincipalSIOPS = &mainWindow;
-    QObject::connect(&mainWindow, &TfrmPrincipalSIOPS::terminationRequested, &application, &QCoreApplication::quit,
-                     Qt::QueuedConnection);
-    mainWindow.show();
-    const int result = SiopsApplication::exec();
+    auto images = std::make_unique<TDMImg>();
+    DMImg = images.get();
 
+    int result = 0;
+    {
+        TfrmPrincipalSIOPS mainWindow(processContext());
+        frmPrincipalSIOPS = &mainWindow;
+        QObject::connect(&mainWindow, &TfrmPrincipalSIOPS::terminationRequested, &application, &requestTermination);
+        mainWindow.show();
+        result = SiopsApplication::exec();
+    }
+
+    // Destroying the data module disconnects both exercises.
     DMImg = nullptr;
+    images.reset();
+    dm = nullptr;
+    dataModule.reset();
     setMessageService(nullptr);
     return result;
 }

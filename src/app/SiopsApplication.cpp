@@ -3,12 +3,16 @@
 #include "core/base/Error.h"
 #include "dialogs/QtMessageService.h"
 
+#include <QFont>
+
 namespace siops {
 
 SiopsApplication::SiopsApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName(kApplicationTitle);
     setApplicationVersion(QStringLiteral(SIOPS_VERSION));
+    // The product family's windows are laid out for Tahoma 8 point.
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
 }
 
 bool SiopsApplication::notify(QObject* receiver, QEvent* event)

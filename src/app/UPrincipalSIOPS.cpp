@@ -4,7 +4,9 @@
 #include "core/base/MessageService.h"
 #include "core/RegionalSettings.h"
 #include "dialogs/FocusColor.h"
+#include "data/Udm.h"
 #include "dialogs/UDMImg.h"
+#include "dialogs/UVinculo.h"
 
 #include <QAction>
 #include <QDir>
@@ -429,6 +431,12 @@ void TfrmPrincipalSIOPS::RelacionamentodaDespesaAdmDireta1Click()
 
 void TfrmPrincipalSIOPS::SelecioneosVinculosqueDesejaUtilizar1Click()
 {
+    TFrmVinculo dialog(dm->Conexao, this);
+    FrmVinculo = &dialog;
+    struct ClearGlobal {
+        ~ClearGlobal() { FrmVinculo = nullptr; }
+    } clearGlobal;
+    dialog.exec();
 }
 
 } // namespace siops

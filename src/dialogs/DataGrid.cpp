@@ -8,6 +8,7 @@ namespace siops {
 namespace {
 constexpr int kRowHeight = 18;
 constexpr int kIndicatorWidth = 12;
+constexpr int kDefaultColumnWidth = 72;
 const QString kIndicator = QStringLiteral("\u25B8");
 } // namespace
 
@@ -161,9 +162,10 @@ void DataGrid::setDataSet(DataSet& dataSet, std::vector<DataGridColumn> columns)
     model_ = new DataSetModel(dataSet, std::move(columns), this);
     setModel(model_);
     delete previous;
-    for (int column = 0; column < int(model_->columns().size()); ++column)
-        if (model_->columns()[column].width > 0)
-            setColumnWidth(column, model_->columns()[column].width);
+    for (int column = 0; column < int(model_->columns().size()); ++column) {
+        const int width = model_->columns()[column].width;
+        setColumnWidth(column, width > 0 ? width : kDefaultColumnWidth);
+    }
     connect(model_, &DataSetModel::dataSetRowChanged, this, &DataGrid::followDataSet);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { followView(current); });

@@ -15,7 +15,7 @@
 namespace siops {
 
 // A column of a data-aware grid: the dataset field it shows, its title and its width in pixels
-// (0: the grid's default width).
+// (0: the grid's default width, 72 pixels).
 struct DataGridColumn {
     std::string field;
     QString title;
