@@ -24,3 +24,11 @@ QString formatStatus(Firebird::IStatus* status)
 }
 
 } // namespace siops::fb
+
+// The client library and its embedded engine keep process-wide caches (character-set
+// converters, the big numbers of the login handshake) until the process ends. Sanitizer
+// builds consult this hook, and only they: the leak report leaves those caches out.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfbclient.so\nleak:libEngine12.so\nleak:libtommath.so\n";
+}
