@@ -1,6 +1,8 @@
 #include "core/db/Statement.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
