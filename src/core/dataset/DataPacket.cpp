@@ -32,11 +32,12 @@ constexpr int maxNesting = 63;
 // --- Writing ------------------------------------------------------------------------------------
 
 // The attribute name under which a field's values travel: characters that an XML name cannot
-// hold become "_".
+// hold become "_". Besides the ones other modules of the family replace, control characters and
+// the characters of the markup itself are replaced too, so that no field name can break a ROW.
 std::string attributeName(const std::string& name) {
     std::string mangled = name;
     for (char& c : mangled)
-        if (std::strchr(" !#$%()*?", c) != nullptr && c != '\0')
+        if (static_cast<unsigned char>(c) <= ' ' || std::strchr("!#$%()*?\"'<>/=&", c) != nullptr)
             c = '_';
     return mangled;
 }

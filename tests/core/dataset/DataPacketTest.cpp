@@ -193,6 +193,22 @@ TEST(DataPacketWriter, NamesThatAreNoXmlNamesTravelMangled) {
     EXPECT_EQ(back.asString("VALOR (R$)"), "1");
 }
 
+TEST(DataPacketWriter, NamesWithMarkupOrControlCharactersCannotBreakARow) {
+    DataSet ds;
+    ds.setFields({FieldDef::string("A\tB=\"C\"", 10)});
+    ds.createDataSet();
+    ds.append();
+    ds.setValue(0, Value("1"));
+    ds.post();
+    const std::string packet = writeDataPacket(ds);
+    EXPECT_NE(packet.find("<FIELD fieldname=\"A&#009;B=&quot;C&quot;\" attrname=\"A_B__C_\""), std::string::npos);
+    DataSet back;
+    readDataPacket(back, packet);
+    EXPECT_EQ(back.fields()[0].name, "A\tB=\"C\"");
+    EXPECT_EQ(back.valueAt(0, 0), Value("1"));
+    EXPECT_EQ(writeDataPacket(back), packet);
+}
+
 TEST(DataPacketWriter, IntegerAndDateFieldsUseTheirPacketTypes) {
     DataSet ds;
     ds.setFields({FieldDef::integer("FICHA"), FieldDef::date("DIA")});
