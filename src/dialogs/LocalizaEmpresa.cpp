@@ -78,7 +78,9 @@ TFrmPesquisaEmpresa::TFrmPesquisaEmpresa(Connection& conexao, QWidget* parent)
 
 TFrmPesquisaEmpresa::~TFrmPesquisaEmpresa()
 {
-    // FormDestroy: the entity list lives exactly as long as the search.
+    // The grid follows the entity list, so it goes first. FormDestroy: the entity list lives
+    // exactly as long as the search.
+    delete gridpesquisa;
     cdsLocEmpresa.close();
 }
 
