@@ -91,7 +91,9 @@ public:
 
     explicit DataGrid(QWidget* parent = nullptr);
 
-    // Shows dataSet with these columns (replacing what the grid showed).
+    // Shows dataSet with these columns (replacing what the grid showed). The grid follows the
+    // dataset until the grid is freed, so the dataset must outlive it: a window whose datasets
+    // are members frees its grids first.
     void setDataSet(DataSet& dataSet, std::vector<DataGridColumn> columns);
     DataSetModel* dataModel() const { return model_; }
 
