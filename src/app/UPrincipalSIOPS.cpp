@@ -1,10 +1,10 @@
 #include "app/UPrincipalSIOPS.h"
 
+#include "core/RegionalSettings.h"
 #include "core/base/Error.h"
 #include "core/base/MessageService.h"
-#include "core/RegionalSettings.h"
-#include "dialogs/FocusColor.h"
 #include "data/Udm.h"
+#include "dialogs/FocusColor.h"
 #include "dialogs/UDMImg.h"
 #include "dialogs/UVinculo.h"
 
@@ -16,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLinearGradient>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -36,7 +35,6 @@ TfrmPrincipalSIOPS* frmPrincipalSIOPS = nullptr;
 
 namespace {
 
-const QColor kTeal(0x00, 0x80, 0x80);
 constexpr int kGroupBarDesignWidth = 128;
 constexpr int kGroupBarShownWidth = 129;
 constexpr int kPanelWidths[] = {139, 260, 110};
