@@ -21,12 +21,15 @@ parts=(
   "$demo/QORA_8/TABDEF/SIOPS_DESPESA.XML"
   "$demo/QORA_8/TABDEF/SIOPS_DESPESA_SUB.XML"
 )
+complete=yes
 for part in "${parts[@]}"; do
-  if [[ ! -f "$part" ]]; then
-    build/fixtures/siops-fixture demo "$demo" --year "$year"
-    break
-  fi
+  [[ -f "$part" ]] || complete=no
 done
+# A repository moved since the demo was built leaves a configuration pointing elsewhere.
+grep -qxF "Caminho_Base_Dados=$demo/QORA_8/Dados/"$'\r' "$demo/QORA.INI" 2>/dev/null || complete=no
+if [[ $complete == no ]]; then
+  build/fixtures/siops-fixture demo "$demo" --year "$year"
+fi
 cp "$demo/QORA.INI" build/src/QORA.INI
 
 # "Q8" is the launch token agreed with the product family's main module.
