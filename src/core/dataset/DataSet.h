@@ -108,7 +108,7 @@ public:
     using Hook = std::function<void(DataSet&)>;
 
     DataSet();
-    ~DataSet();
+    virtual ~DataSet();
     DataSet(const DataSet&) = delete;
     DataSet& operator=(const DataSet&) = delete;
 
@@ -127,8 +127,9 @@ public:
     // --- Open and close -------------------------------------------------------------------
     // Opens an empty dataset over the field definitions, logging its changes (CreateDataSet).
     void createDataSet();
-    // Opens the dataset empty when it is closed; an open dataset stays as it is.
-    void open();
+    // Opens the dataset empty when it is closed; an open dataset stays as it is. A dataset
+    // over a query fetches its rows here instead.
+    virtual void open();
     // Drops every row, the change log and the cursor; field definitions stay.
     void close();
     bool isActive() const { return state_ != State::Inactive; }

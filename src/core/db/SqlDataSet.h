@@ -33,7 +33,7 @@ public:
 
     // Fetches the result and opens on its first row; an open dataset stays as it is. A failure
     // leaves the dataset closed.
-    void open();
+    void open() override;
 
 private:
     std::vector<FieldDef> fieldsFor(const SqlResult& result) const;
