@@ -1,5 +1,6 @@
 #include "core/db/Connection.h"
 
+#include "core/base/Ansi.h"
 #include "core/db/FirebirdApi.h"
 #include "core/db/Statement.h"
 
@@ -12,21 +13,45 @@ constexpr int sqlDialect = 3;
 // Texts travel as the Windows-1252 bytes the product family stores them in.
 constexpr const char* clientCharacterSet = "WIN1252";
 
+// The database parameters every attachment sends: the login, the SQL dialect and the character
+// set of the texts.
+fb::XpbRef loginParameters(ThrowStatusWrapper* st, const ConnectionParams& params)
+{
+    fb::XpbRef dpb(fb::util()->getXpbBuilder(st, Firebird::IXpbBuilder::DPB, nullptr, 0));
+    dpb->insertString(st, isc_dpb_user_name, params.userName.toUtf8().constData());
+    dpb->insertString(st, isc_dpb_password, params.password.toUtf8().constData());
+    if (!params.roleName.isEmpty())
+        dpb->insertString(st, isc_dpb_sql_role_name, params.roleName.toUtf8().constData());
+    dpb->insertInt(st, isc_dpb_sql_dialect, sqlDialect);
+    dpb->insertString(st, isc_dpb_lc_ctype, clientCharacterSet);
+    return dpb;
+}
+
+// The dispatcher sends "host:path" to the remote provider and opens a plain path with the
+// embedded engine.
+fb::Ref<Firebird::IProvider> dispatcher()
+{
+    return fb::Ref<Firebird::IProvider>(fb::master()->getDispatcher());
+}
+
 fb::AttachmentRef attach(const ConnectionParams& params)
 {
     return fb::call([&](ThrowStatusWrapper* st) {
-        const fb::XpbRef dpb(fb::util()->getXpbBuilder(st, Firebird::IXpbBuilder::DPB, nullptr, 0));
-        dpb->insertString(st, isc_dpb_user_name, params.userName.toUtf8().constData());
-        dpb->insertString(st, isc_dpb_password, params.password.toUtf8().constData());
-        if (!params.roleName.isEmpty())
-            dpb->insertString(st, isc_dpb_sql_role_name, params.roleName.toUtf8().constData());
-        dpb->insertInt(st, isc_dpb_sql_dialect, sqlDialect);
-        dpb->insertString(st, isc_dpb_lc_ctype, clientCharacterSet);
-        // The dispatcher sends "host:path" to the remote provider and opens a plain path with
-        // the embedded engine.
-        const fb::Ref<Firebird::IProvider> dispatcher(fb::master()->getDispatcher());
-        return fb::AttachmentRef(dispatcher->attachDatabase(st, params.database.toLocal8Bit().constData(),
-                                                            dpb->getBufferLength(st), dpb->getBuffer(st)));
+        const fb::XpbRef dpb = loginParameters(st, params);
+        return fb::AttachmentRef(dispatcher()->attachDatabase(st, params.database.toLocal8Bit().constData(),
+                                                              dpb->getBufferLength(st), dpb->getBuffer(st)));
+    });
+}
+
+fb::AttachmentRef createDatabase(const ConnectionParams& params, const DatabaseLayout& layout)
+{
+    return fb::call([&](ThrowStatusWrapper* st) {
+        const fb::XpbRef dpb = loginParameters(st, params);
+        dpb->insertInt(st, isc_dpb_page_size, layout.pageSize);
+        dpb->insertString(st, isc_dpb_set_db_charset, layout.characterSet.toLatin1().constData());
+        dpb->insertInt(st, isc_dpb_force_write, layout.forcedWrites ? 1 : 0);
+        return fb::AttachmentRef(dispatcher()->createDatabase(st, params.database.toLocal8Bit().constData(),
+                                                              dpb->getBufferLength(st), dpb->getBuffer(st)));
     });
 }
 
@@ -114,6 +139,15 @@ void Connection::connect()
     attachment_ = std::move(attachment);
 }
 
+void Connection::create(const DatabaseLayout& layout)
+{
+    if (connected())
+        throw Error(QStringLiteral("Already connected to %1").arg(params_.database));
+    auto attachment = std::make_unique<Attachment>();
+    attachment->handle = createDatabase(params_, layout);
+    attachment_ = std::move(attachment);
+}
+
 void Connection::disconnect()
 {
     if (!connected())
@@ -168,14 +202,28 @@ void Connection::rollback()
 qint64 Connection::execute(const QString& sql, const SqlParams& params)
 {
     return attachment().run([&](Firebird::IAttachment* handle, Firebird::ITransaction* transaction) {
-        return fb::execute(handle, transaction, sql, params);
+        return fb::execute(handle, transaction, toPositional(sql), params);
+    });
+}
+
+qint64 Connection::executeAsWritten(const QString& sql)
+{
+    return attachment().run([&](Firebird::IAttachment* handle, Firebird::ITransaction* transaction) {
+        return fb::execute(handle, transaction, PositionalSql{toAnsi(sql), {}}, {});
     });
 }
 
 SqlResult Connection::select(const QString& sql, const SqlParams& params)
 {
     return attachment().run([&](Firebird::IAttachment* handle, Firebird::ITransaction* transaction) {
-        return fb::select(handle, transaction, sql, params);
+        return fb::select(handle, transaction, toPositional(sql), params);
+    });
+}
+
+SqlResult Connection::selectAsText(const QString& sql, const SqlParams& params)
+{
+    return attachment().run([&](Firebird::IAttachment* handle, Firebird::ITransaction* transaction) {
+        return fb::select(handle, transaction, toPositional(sql), params, fb::ResultForm::Text);
     });
 }
 

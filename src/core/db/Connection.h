@@ -19,6 +19,16 @@ struct ConnectionParams {
     QString roleName;
 };
 
+// How a new database file is laid out.
+struct DatabaseLayout {
+    int pageSize = 8192;
+    QString characterSet = QStringLiteral("WIN1252"); // the default character set of its texts
+    // Off, the engine leaves its writes to the operating system's cache instead of syncing each
+    // one to disk: many times faster, for databases that need no protection against a power cut
+    // (fixtures, tests).
+    bool forcedWrites = true;
+};
+
 // One attachment to a Firebird database, in SQL dialect 3, with texts travelling as the
 // Windows-1252 bytes the product family stores them in. It connects on demand: the first
 // statement or dataset that needs it runs the before-connect handler and attaches, and
@@ -47,6 +57,10 @@ public:
     // Runs the before-connect handler and attaches; does nothing when already connected. A
     // silent abort of the handler comes through as siops::Abort.
     void connect();
+    // Creates the database file that the parameters name, laid out as asked, and stays attached
+    // to it, without running the before-connect handler. Raises siops::Error when connected
+    // already or when the engine refuses (a file of that name exists, say).
+    void create(const DatabaseLayout& layout = {});
     // Rolls back an open transaction and detaches; does nothing when not connected.
     void disconnect();
 
@@ -58,8 +72,15 @@ public:
 
     // Runs a statement with its named parameters bound by value; returns the rows it touched.
     qint64 execute(const QString& sql, const SqlParams& params = {});
+    // Runs a statement exactly as written, with no parameters: a colon in it is the statement's
+    // own, as in the body of a procedure or an EXECUTE BLOCK naming its variables (":TOTAL").
+    qint64 executeAsWritten(const QString& sql);
     // Runs a query and fetches its whole result.
     SqlResult select(const QString& sql, const SqlParams& params = {});
+    // Runs a query and fetches its whole result with every column converted by the engine to
+    // its own text notation (12.50, 2014-01-31): Text columns of Windows-1252 bytes, NULL
+    // staying NULL.
+    SqlResult selectAsText(const QString& sql, const SqlParams& params = {});
 
 private:
     struct Attachment;

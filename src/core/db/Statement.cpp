@@ -53,6 +53,23 @@ ISC_DATE encodeDate(QDate date)
                               static_cast<unsigned>(date.day()));
 }
 
+// Declares a nullable field of a message in a client type of its own, scale and sub-type 0.
+void declare(ThrowStatusWrapper* st, Firebird::IMetadataBuilder* builder, unsigned i, unsigned type,
+             unsigned length)
+{
+    builder->setType(st, i, type | 1);
+    builder->setSubType(st, i, 0);
+    builder->setScale(st, i, 0);
+    builder->setLength(st, i, length);
+}
+
+// A text field of a message: `length` Windows-1252 bytes at most.
+void declareText(ThrowStatusWrapper* st, Firebird::IMetadataBuilder* builder, unsigned i, unsigned length)
+{
+    declare(st, builder, i, SQL_VARYING, length);
+    builder->setCharSet(st, i, win1252);
+}
+
 // The input message of one execution: the values of the named parameters, in the types that the
 // values themselves have; the server converts each to the type its place in the statement needs.
 class InputMessage {
@@ -79,22 +96,14 @@ private:
     static void describe(ThrowStatusWrapper* st, Firebird::IMetadataBuilder* builder, unsigned i,
                          const Value& value)
     {
-        const auto declare = [&](unsigned type, unsigned length) {
-            builder->setType(st, i, type | 1);
-            builder->setSubType(st, i, 0);
-            builder->setScale(st, i, 0);
-            builder->setLength(st, i, length);
-        };
         if (value.isInteger())
-            declare(SQL_INT64, sizeof(std::int64_t));
+            declare(st, builder, i, SQL_INT64, sizeof(std::int64_t));
         else if (value.isFloat())
-            declare(SQL_DOUBLE, sizeof(double));
+            declare(st, builder, i, SQL_DOUBLE, sizeof(double));
         else if (value.isDate())
-            declare(SQL_TYPE_DATE, sizeof(ISC_DATE));
-        else if (value.isString()) {
-            declare(SQL_VARYING, static_cast<unsigned>(std::max<std::size_t>(value.string().size(), 1)));
-            builder->setCharSet(st, i, win1252);
-        }
+            declare(st, builder, i, SQL_TYPE_DATE, sizeof(ISC_DATE));
+        else if (value.isString())
+            declareText(st, builder, i, static_cast<unsigned>(std::max<std::size_t>(value.string().size(), 1)));
         // A NULL keeps the declared type: every parameter may carry a NULL.
     }
 
@@ -266,46 +275,67 @@ StatementRef prepare(ThrowStatusWrapper* st, Firebird::IAttachment* attachment, 
                                             dialect, Firebird::IStatement::PREPARE_PREFETCH_METADATA));
 }
 
-void release(ThrowStatusWrapper* st, StatementRef& statement)
+// Prepares the statement, binds its parameters and hands both to the work; frees the statement
+// after the work.
+template <class Work>
+auto withPrepared(Firebird::IAttachment* attachment, Firebird::ITransaction* transaction, const PositionalSql& sql,
+                  const SqlParams& params, Work&& work)
 {
-    statement->free(st);
-    consumed(statement);
+    return call([&](ThrowStatusWrapper* st) {
+        StatementRef statement = prepare(st, attachment, transaction, sql.text);
+        InputMessage input(st, statement.get(), sql.names, params);
+        auto result = work(st, statement.get(), input);
+        statement->free(st);
+        consumed(statement);
+        return result;
+    });
+}
+
+// Text wide enough for the engine's notation of any number, date or time.
+constexpr unsigned minimumTextLength = 64;
+
+// The output message of a query with every column as the engine's own text: it converts
+// numbers and dates itself, and a text column keeps its width (its length in bytes is at least
+// its length in single-byte characters).
+MetadataRef asText(ThrowStatusWrapper* st, Firebird::IMessageMetadata* described)
+{
+    const BuilderRef builder(described->getBuilder(st));
+    const unsigned count = described->getCount(st);
+    for (unsigned i = 0; i < count; ++i)
+        declareText(st, builder.get(), i, std::max(described->getLength(st, i), minimumTextLength));
+    return MetadataRef(builder->getMetadata(st));
 }
 
 } // namespace
 
-qint64 execute(Firebird::IAttachment* attachment, Firebird::ITransaction* transaction, const QString& sql,
+qint64 execute(Firebird::IAttachment* attachment, Firebird::ITransaction* transaction, const PositionalSql& sql,
                const SqlParams& params)
 {
-    const PositionalSql positional = toPositional(sql);
-    return call([&](ThrowStatusWrapper* st) {
-        StatementRef statement = prepare(st, attachment, transaction, positional.text);
-        InputMessage input(st, statement.get(), positional.names, params);
+    const auto run = [&](ThrowStatusWrapper* st, Firebird::IStatement* statement, InputMessage& input) {
         statement->execute(st, transaction, input.metadata(), input.buffer(), nullptr, nullptr);
-        const auto touched = static_cast<qint64>(statement->getAffectedRecords(st));
-        release(st, statement);
-        return touched;
-    });
+        return static_cast<qint64>(statement->getAffectedRecords(st));
+    };
+    return withPrepared(attachment, transaction, sql, params, run);
 }
 
-SqlResult select(Firebird::IAttachment* attachment, Firebird::ITransaction* transaction, const QString& sql,
-                 const SqlParams& params)
+SqlResult select(Firebird::IAttachment* attachment, Firebird::ITransaction* transaction, const PositionalSql& sql,
+                 const SqlParams& params, ResultForm form)
 {
-    const PositionalSql positional = toPositional(sql);
-    return call([&](ThrowStatusWrapper* st) {
-        StatementRef statement = prepare(st, attachment, transaction, positional.text);
-        InputMessage input(st, statement.get(), positional.names, params);
-        const MetadataRef output(statement->getOutputMetadata(st));
-        ResultSetRef cursor(statement->openCursor(st, transaction, input.metadata(), input.buffer(), output.get(), 0));
+    const auto fetch = [&](ThrowStatusWrapper* st, Firebird::IStatement* statement, InputMessage& input) {
+        MetadataRef output(statement->getOutputMetadata(st));
+        if (form == ResultForm::Text)
+            output = asText(st, output.get());
+        ResultSetRef cursor(
+            statement->openCursor(st, transaction, input.metadata(), input.buffer(), output.get(), 0));
         ResultReader reader(st, attachment, transaction, output.get());
         std::vector<unsigned char> row(output->getMessageLength(st));
         while (cursor->fetchNext(st, row.data()) == Firebird::IStatus::RESULT_OK)
             reader.readRow(row.data());
         cursor->close(st);
         consumed(cursor);
-        release(st, statement);
         return reader.take();
-    });
+    };
+    return withPrepared(attachment, transaction, sql, params, fetch);
 }
 
 } // namespace siops::fb

@@ -1,8 +1,8 @@
 #pragma once
 
-// Running one statement on an attachment within a transaction: the named parameters become the
-// client's positional markers with their values in a message beside the text, and a result is
-// read column by column from the client's native formats.
+// Running one statement on an attachment within a transaction: the values of the client's
+// positional markers travel in a message beside the text, and a result is read column by column
+// from the client's native formats.
 
 #include "core/db/FirebirdApi.h"
 #include "core/db/SqlParams.h"
@@ -10,12 +10,17 @@
 
 namespace siops::fb {
 
-// Runs a statement; returns the rows it inserted, updated or deleted.
-qint64 execute(Firebird::IAttachment* attachment, Firebird::ITransaction* transaction, const QString& sql,
+// How a query's columns arrive: in their own types, or each one converted by the engine to its
+// own text notation (12.50, 2014-01-31) as Windows-1252 bytes.
+enum class ResultForm { Native, Text };
+
+// Runs a statement whose named parameters are already the client's positional markers; returns
+// the rows it inserted, updated or deleted.
+qint64 execute(Firebird::IAttachment* attachment, Firebird::ITransaction* transaction, const PositionalSql& sql,
                const SqlParams& params);
 
 // Runs a query and fetches all its rows.
-SqlResult select(Firebird::IAttachment* attachment, Firebird::ITransaction* transaction, const QString& sql,
-                 const SqlParams& params);
+SqlResult select(Firebird::IAttachment* attachment, Firebird::ITransaction* transaction, const PositionalSql& sql,
+                 const SqlParams& params, ResultForm form = ResultForm::Native);
 
 } // namespace siops::fb

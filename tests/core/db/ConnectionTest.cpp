@@ -2,6 +2,9 @@
 
 #include "ScratchDatabase.h"
 #include "core/base/Error.h"
+#include "core/db/ProductLogin.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -81,6 +84,38 @@ TEST_F(ConnectionOnAccounts, BindsNamedParametersByValueAndOneNameEverywhere)
                                 dates).rows.size(), 1u);
 }
 
+// The engine's own notation, as a person or a script would write the values: exact decimals
+// stay exact, and a column keeps its name.
+TEST_F(ConnectionOnAccounts, SelectAsTextGivesTheEnginesNotationAndKeepsNulls)
+{
+    SqlParams params;
+    params.set(QStringLiteral("FICHA"), std::int64_t{1});
+    const SqlResult result = connection.selectAsText(
+        QStringLiteral("SELECT C.*, VALOR * 2 AS DOBRO FROM CONTAS C WHERE FICHA >= :FICHA ORDER BY FICHA"), params);
+
+    ASSERT_EQ(result.columns.size(), 7u);
+    EXPECT_EQ(result.columns[6].name, QStringLiteral("DOBRO"));
+    for (const SqlColumn& column : result.columns)
+        EXPECT_EQ(column.type, SqlType::Text) << column.name.toStdString();
+    const std::vector<Value> expected{Value("1"),          Value("A\xE7\xE3o"), Value("0.57"), Value("9007199254740993"),
+                                      Value("2014-12-31"), Value("AB  "),        Value("1.14")};
+    EXPECT_EQ(result.rows.at(0), expected);
+    EXPECT_EQ(result.rows.at(1).at(0), Value("2"));
+    EXPECT_TRUE(result.rows.at(1).at(1).isNull());
+}
+
+// A procedure's body names its own variables with a colon: they are no parameters of the
+// statement that defines the procedure.
+TEST_F(ConnectionOnAccounts, ExecuteAsWrittenLeavesColonsToTheStatement)
+{
+    const QString definition = QStringLiteral(
+        "CREATE PROCEDURE DOBRO (X INTEGER) RETURNS (Y INTEGER) AS BEGIN Y = :X * 2; SUSPEND; END");
+    EXPECT_THROW(connection.execute(definition), Error);
+    connection.executeAsWritten(definition);
+    EXPECT_EQ(connection.select(QStringLiteral("SELECT Y FROM DOBRO(21)")).rows.at(0).at(0), Value(42));
+    EXPECT_EQ(connection.executeAsWritten(QStringLiteral("UPDATE CONTAS SET NOME = 'X:Y'")), 2);
+}
+
 TEST_F(ConnectionOnAccounts, ExplicitTransactionCommitsOrRollsBackItsStatements)
 {
     connection.startTransaction();
@@ -134,6 +169,39 @@ TEST(Connection, MissingDatabaseFailsWithTheClientsTextAndStaysDisconnected)
         EXPECT_TRUE(error.text().contains(QStringLiteral("/nonexistent/QORA2014.FDB"))) << error.text().toStdString();
     }
     EXPECT_FALSE(connection.connected());
+}
+
+TEST(Connection, CreatesTheDatabaseLaidOutAsAskedAndStaysAttached)
+{
+    const QTemporaryDir folder;
+    DatabaseLayout unsynced;
+    unsynced.pageSize = 4096;
+    unsynced.characterSet = QStringLiteral("ISO8859_1");
+    unsynced.forcedWrites = false;
+    const QString layoutQuery = QStringLiteral(
+        "SELECT M.MON$PAGE_SIZE, M.MON$FORCED_WRITES, TRIM(D.RDB$CHARACTER_SET_NAME) "
+        "FROM MON$DATABASE M CROSS JOIN RDB$DATABASE D");
+    const struct {
+        const char* file;
+        DatabaseLayout layout;
+        std::vector<Value> expected;
+    } cases[] = {
+        {"SYNCED.FDB", DatabaseLayout(), {Value("8192"), Value("1"), Value("WIN1252")}},
+        {"UNSYNCED.FDB", unsynced, {Value("4096"), Value("0"), Value("ISO8859_1")}},
+    };
+    for (const auto& [file, layout, expected] : cases) {
+        Connection connection;
+        connection.params() = productLogin(folder.filePath(QString::fromLatin1(file)));
+        connection.create(layout);
+        EXPECT_TRUE(connection.connected());
+        EXPECT_EQ(connection.selectAsText(layoutQuery).rows.at(0), expected);
+        EXPECT_THROW(connection.create(layout), Error);
+    }
+
+    Connection again;
+    again.params() = productLogin(folder.filePath(QStringLiteral("SYNCED.FDB")));
+    EXPECT_THROW(again.create(), Error); // the file exists
+    EXPECT_FALSE(again.connected());
 }
 
 TEST(Connection, BeforeConnectRunsOnEveryConnectAndCanAbortSilently)
