@@ -1,39 +1,41 @@
 #include "ScratchDatabase.h"
 
-#include "core/db/FirebirdApi.h"
+#include "core/db/ProductLogin.h"
 
 namespace siops::testing {
 
+namespace {
+
+// A scratch database needs no protection against a power cut: writes go without syncing.
+DatabaseLayout scratchLayout()
+{
+    DatabaseLayout layout;
+    layout.forcedWrites = false;
+    return layout;
+}
+
+} // namespace
+
 void createDatabaseFile(const QString& path)
 {
-    fb::call([&](Firebird::ThrowStatusWrapper* st) {
-        const fb::XpbRef dpb(fb::util()->getXpbBuilder(st, Firebird::IXpbBuilder::DPB, nullptr, 0));
-        dpb->insertString(st, isc_dpb_user_name, "ZVKQORA8");
-        dpb->insertString(st, isc_dpb_set_db_charset, "WIN1252");
-        dpb->insertInt(st, isc_dpb_sql_dialect, 3);
-        // A scratch database needs no protection against a power cut: write without syncing.
-        dpb->insertInt(st, isc_dpb_force_write, 0);
-        const fb::Ref<Firebird::IProvider> dispatcher(fb::master()->getDispatcher());
-        fb::AttachmentRef created(dispatcher->createDatabase(st, path.toLocal8Bit().constData(),
-                                                             dpb->getBufferLength(st), dpb->getBuffer(st)));
-        created->detach(st);
-        fb::consumed(created);
-    });
+    Connection connection;
+    connection.params() = productLogin(path);
+    connection.create(scratchLayout());
 }
 
 ScratchDatabase::ScratchDatabase(const QStringList& statements, const QString& fileName)
     : path_(folder_.filePath(fileName))
 {
-    createDatabaseFile(path_);
     Connection connection;
     connection.params() = params();
+    connection.create(scratchLayout());
     for (const QString& statement : statements)
         connection.execute(statement);
 }
 
 ConnectionParams ScratchDatabase::params() const
 {
-    return {path_, QStringLiteral("ZVKQORA8"), QStringLiteral("wdnu"), QStringLiteral("RoleName")};
+    return productLogin(path_);
 }
 
 int ScratchDatabase::otherAttachments() const
