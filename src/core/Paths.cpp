@@ -214,6 +214,33 @@ QString createdFolder(const QString& folder)
     return folder;
 }
 
+// A working folder of the exercise below the yearly data folders (`years`, "...ARQ"): backup,
+// temporary, export or import, made on first use.
+QString exerciseFolder(const QString& years, const Settings& s, const char* name)
+{
+    const QString ws = workstationSeparator();
+    return createdFolder(years + s.ano + ws + QLatin1String(name) + ws);
+}
+
+// The folders that client/server and local installations lay out alike, as the workstation
+// reaches them: the exercise's export and import folders below the yearly data folders, and
+// the reports folder "RTM" and the product's executable folder from the installation's folder.
+// An empty text for any other code.
+QString workstationFolder(const QString& code, const QString& years, const QString& installation,
+                          const Settings& s)
+{
+    const QString ws = workstationSeparator();
+    if (code == u"DE")
+        return exerciseFolder(years, s, "EXPORTA");
+    if (code == u"DI")
+        return exerciseFolder(years, s, "IMPORTA");
+    if (code == u"RTM")
+        return createdFolder(installation + QStringLiteral("RTM") + ws);
+    if (code == u"EXE")
+        return withEnding(productRoot(installation), ws);
+    return QString();
+}
+
 // Client/server installations: the databases are "host:path" on the database server, whose
 // separator follows its operating system, while the data folders are shares as the
 // workstation reaches them.
@@ -254,28 +281,20 @@ QString clientServerPath(const QString& code, const Settings& s)
     if (code == u"BKT")
         return onServer + s.ano + sep + QStringLiteral("TEMP") + sep;
     if (code == u"BKAD")
-        return createdFolder(share + s.ano + ws + QStringLiteral("BCK") + ws);
+        return exerciseFolder(share, s, "BCK");
     if (code == u"BKAB") {
-        createdFolder(share + s.ano + ws + QStringLiteral("BCK") + ws);
+        exerciseFolder(share, s, "BCK");
         return onServer + s.ano + sep + QStringLiteral("BCK") + sep;
     }
     if (code == u"AP")
         return s.diretorioServidor;
     if (code == u"TPD")
-        return createdFolder(share + s.ano + ws + QStringLiteral("TEMP") + ws);
+        return exerciseFolder(share, s, "TEMP");
     if (code == u"TPB") {
-        createdFolder(share + s.ano + ws + QStringLiteral("TEMP") + ws);
+        exerciseFolder(share, s, "TEMP");
         return onServer + s.ano + sep + QStringLiteral("TEMP") + sep;
     }
-    if (code == u"DE")
-        return createdFolder(share + s.ano + ws + QStringLiteral("EXPORTA") + ws);
-    if (code == u"DI")
-        return createdFolder(share + s.ano + ws + QStringLiteral("IMPORTA") + ws);
-    if (code == u"RTM")
-        return createdFolder(s.diretorioServidor + QStringLiteral("RTM") + ws);
-    if (code == u"EXE")
-        return withEnding(productRoot(s.diretorioServidor), ws);
-    return QString();
+    return workstationFolder(code, share, s.diretorioServidor, s);
 }
 
 // Local installations: databases and data folders are paths of the workstation itself; the
@@ -295,17 +314,11 @@ QString localPath(const QString& code, const Settings& s)
     if (code == u"AP")
         return s.caminhoBaseDados;
     if (code == u"BKAD" || code == u"BKAB")
-        return createdFolder(years + s.ano + ws + QStringLiteral("BCK") + ws);
+        return exerciseFolder(years, s, "BCK");
     if (code == u"TPB" || code == u"TPD")
-        return createdFolder(years + s.ano + ws + QStringLiteral("TEMP") + ws);
-    if (code == u"DE")
-        return createdFolder(years + s.ano + ws + QStringLiteral("EXPORTA") + ws);
-    if (code == u"DI")
-        return createdFolder(years + s.ano + ws + QStringLiteral("IMPORTA") + ws);
-    if (code == u"RTM")
-        return createdFolder(s.caminhoBaseDados + QStringLiteral("RTM") + ws);
-    if (code == u"EXE")
-        return withEnding(productRoot(s.caminhoBaseDados), ws);
+        return exerciseFolder(years, s, "TEMP");
+    if (const QString folder = workstationFolder(code, years, s.caminhoBaseDados, s); !folder.isEmpty())
+        return folder;
     return tablesFolder(productRoot(s.caminhoBaseDados));
 }
 
