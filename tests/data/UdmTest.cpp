@@ -1,5 +1,6 @@
 #include "data/Udm.h"
 
+#include "ScratchDatabase.h"
 #include "ScratchInstallation.h"
 #include "builder/FixtureDatabase.h"
 #include "core/base/Error.h"
@@ -72,11 +73,7 @@ TEST_F(DataModule, ConnectsBothExercisesToTheirOwnFilesAndDisconnectsWhenDestroy
         EXPECT_TRUE(messages.shown().empty());
     }
     EXPECT_EQ(dm, nullptr);
-    Connection probe;
-    probe.params() = {installation.databasePath(2013), QStringLiteral("ZVKQORA8"), QStringLiteral("wdnu"), {}};
-    EXPECT_EQ(probe.select(QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$SYSTEM_FLAG = 0 "
-                                          "AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION")).rows.at(0).at(0).toInteger(),
-              0);
+    EXPECT_EQ(testing::otherAttachments(installation.databasePath(2013)), 0);
 }
 
 TEST_F(DataModule, EveryConnectRunsTheHandlerAgain)

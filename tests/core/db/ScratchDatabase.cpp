@@ -40,12 +40,17 @@ ConnectionParams ScratchDatabase::params() const
 
 int ScratchDatabase::otherAttachments() const
 {
+    return testing::otherAttachments(path_);
+}
+
+int otherAttachments(const QString& path)
+{
     Connection probe;
-    probe.params() = params();
+    probe.params() = productLogin(path);
     const SqlResult result = probe.select(QStringLiteral(
         "SELECT COUNT(*) AS N FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
         "AND MON$SYSTEM_FLAG = 0"));
-    return static_cast<int>(result.rows.at(0).at(0).toFloat());
+    return static_cast<int>(result.rows.at(0).at(0).toInteger());
 }
 
 } // namespace siops::testing

@@ -30,4 +30,8 @@ private:
 // Creates an empty database file with the embedded engine.
 void createDatabaseFile(const QString& path);
 
+// The number of user attachments to a database other than the one asking: a test that closed
+// everything it opened expects none.
+int otherAttachments(const QString& path);
+
 } // namespace siops::testing

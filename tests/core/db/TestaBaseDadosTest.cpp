@@ -4,7 +4,6 @@
 #include "ScratchInstallation.h"
 #include "core/base/Error.h"
 #include "core/base/MessageService.h"
-#include "core/db/Connection.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -34,11 +33,7 @@ TEST(TESTA_BASE_DADOS, TellsWhetherTheExercisesDatabaseOpensAndLeavesNothingOpen
     EXPECT_FALSE(TESTA_BASE_DADOS(QStringLiteral("QORA2013.FDB"), QStringLiteral("DA")));
 
     // Nobody else is attached after the tests: a single-user shutdown would refuse otherwise.
-    Connection probe;
-    probe.params() = {installation.databasePath(2014), QStringLiteral("ZVKQORA8"), QStringLiteral("wdnu"), {}};
-    const SqlResult attached = probe.select(QStringLiteral(
-        "SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0"));
-    EXPECT_EQ(attached.rows.at(0).at(0).toInteger(), 0);
+    EXPECT_EQ(testing::otherAttachments(installation.databasePath(2014)), 0);
 }
 
 TEST(TESTA_BASE_DADOS, AYearThatIsNoNumberReachesTheCallerForThePreviousExercise)
