@@ -1,15 +1,13 @@
 #include "dialogs/LocalizaEmpresa.h"
 
 #include "dialogs/DataGrid.h"
+#include "dialogs/DialogParts.h"
 #include "dialogs/FocusColor.h"
 #include "dialogs/UDMImg.h"
 
-#include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -26,15 +24,6 @@ const QString kCommandText = QStringLiteral("select EMPRESA, NOME, CODAUDESP \r\
 const QColor kOddRow(0xEF, 0xEF, 0xE6);
 const QColor kEvenRow(0xF7, 0xF7, 0xEF);
 const QColor kCurrentRow(0xF7, 0xDE, 0x9C);
-
-QPushButton* pictureButton(QWidget* parent, const char* name, const QString& caption, const QIcon& picture)
-{
-    auto* button = new QPushButton(picture, caption, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setIconSize(QSize(24, 24));
-    button->setMinimumSize(96, 32);
-    return button;
-}
 
 } // namespace
 
@@ -54,22 +43,15 @@ TFrmPesquisaEmpresa::TFrmPesquisaEmpresa(Connection& conexao, QWidget* parent)
     gridpesquisa->setBackgroundColor(kOddRow);
     gridpesquisa->setCellColorRule(&TFrmPesquisaEmpresa::gridpesquisaDrawColumnCell);
 
-    const TDMImg& images = pictures();
-    btnOk = pictureButton(this, "btnOk", QStringLiteral("&Ok"), images.ImgCadastro26x26.icon(0));
-    btnOk->setDefault(true);
-    BitBtn1 = pictureButton(this, "BitBtn1", QStringLiteral("&Cancela"), images.ImgCadastro26x26.icon(2));
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnOk);
-    buttons->addWidget(BitBtn1);
+    const OkCancelButtons buttons = okCancelButtons(this, QStringLiteral("&Ok"));
+    btnOk = buttons.btnOk;
+    BitBtn1 = buttons.BitBtn1;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(gridpesquisa, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    centreOnScreen(this);
 
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);

@@ -1,5 +1,6 @@
 #include "dialogs/UAguardeVista.h"
 
+#include "dialogs/DialogParts.h"
 #include "dialogs/FocusColor.h"
 #include "dialogs/UDMImg.h"
 
@@ -8,7 +9,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QProgressBar>
-#include <QScreen>
 
 namespace siops {
 
@@ -17,12 +17,6 @@ QPointer<TfrmAguardeVista> frmAguardeVista;
 namespace {
 
 const QColor kTeal(0x00, 0x80, 0x80);
-
-void centreOnScreen(QWidget* window)
-{
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        window->move(screen->availableGeometry().center() - window->rect().center());
-}
 
 } // namespace
 

@@ -3,14 +3,12 @@
 #include "core/base/Ansi.h"
 #include "core/base/MessageService.h"
 #include "core/db/Connection.h"
+#include "dialogs/DialogParts.h"
 #include "dialogs/UDMImg.h"
 
-#include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -37,15 +35,6 @@ QLabel* label(QWidget* parent, const char* name, const QString& text)
     auto* result = new QLabel(text, parent);
     result->setObjectName(QString::fromLatin1(name));
     return result;
-}
-
-QPushButton* pictureButton(QWidget* parent, const char* name, const QString& caption, const QIcon& picture)
-{
-    auto* button = new QPushButton(picture, caption, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setIconSize(picture.availableSizes().value(0, QSize(24, 24)));
-    button->setAutoDefault(false);
-    return button;
 }
 
 } // namespace
@@ -96,14 +85,9 @@ TFrmVinculo::TFrmVinculo(Connection& conexao, QWidget* parent)
 
     const TDMImg& images = pictures();
     Button1 = pictureButton(this, "Button1", QStringLiteral("Apagar Itens Selecionados"), images.Img16x16.icon(47));
-    btnOk = pictureButton(this, "btnOk", QStringLiteral("&Salvar"), images.ImgCadastro26x26.icon(0));
-    btnOk->setDefault(true);
-    BitBtn1 = pictureButton(this, "BitBtn1", QStringLiteral("&Cancela"), images.ImgCadastro26x26.icon(2));
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnOk);
-    buttons->addWidget(BitBtn1);
+    const OkCancelButtons buttons = okCancelButtons(this, QStringLiteral("&Salvar"));
+    btnOk = buttons.btnOk;
+    BitBtn1 = buttons.BitBtn1;
 
     auto* body = new QVBoxLayout;
     body->setContentsMargins(8, 6, 8, 8);
@@ -112,7 +96,7 @@ TFrmVinculo::TFrmVinculo(Connection& conexao, QWidget* parent)
     body->addWidget(CheckVINCULO, 1);
     body->addWidget(note);
     body->addWidget(Button1, 0, Qt::AlignLeft);
-    body->addLayout(buttons);
+    body->addLayout(buttons.row);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -120,8 +104,7 @@ TFrmVinculo::TFrmVinculo(Connection& conexao, QWidget* parent)
     layout->addWidget(lblTitulo);
     layout->addLayout(body, 1);
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    centreOnScreen(this);
 
     connect(btnOk, &QPushButton::clicked, this, &TFrmVinculo::btnOkClick);
     connect(Button1, &QPushButton::clicked, this, &TFrmVinculo::Button1Click);

@@ -1,0 +1,42 @@
+#include "dialogs/DialogParts.h"
+
+#include "dialogs/UDMImg.h"
+
+#include <QDialog>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScreen>
+
+namespace siops {
+
+void centreOnScreen(QWidget* window)
+{
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        window->move(screen->availableGeometry().center() - window->rect().center());
+}
+
+QPushButton* pictureButton(QWidget* parent, const char* name, const QString& caption, const QIcon& picture)
+{
+    auto* button = new QPushButton(picture, caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setIconSize(picture.availableSizes().value(0, QSize(24, 24)));
+    button->setMinimumSize(96, 32);
+    button->setAutoDefault(false);
+    return button;
+}
+
+OkCancelButtons okCancelButtons(QDialog* dialog, const QString& okCaption)
+{
+    const TDMImg& images = pictures();
+    OkCancelButtons buttons{pictureButton(dialog, "btnOk", okCaption, images.ImgCadastro26x26.icon(0)),
+                            pictureButton(dialog, "BitBtn1", QStringLiteral("&Cancela"), images.ImgCadastro26x26.icon(2)),
+                            new QHBoxLayout};
+    buttons.btnOk->setDefault(true);
+    buttons.row->addStretch(1);
+    buttons.row->addWidget(buttons.btnOk);
+    buttons.row->addWidget(buttons.BitBtn1);
+    return buttons;
+}
+
+} // namespace siops
