@@ -52,6 +52,9 @@ void prepareRelacionar(Editor& editor, const RelacionarEntry& entry)
                       : entry.tipo == RelacionarTipo::Deducao ? static_cast<QWidget*>(editor.TabSheetDeduz)
                                                               : static_cast<QWidget*>(editor.TabSheetDespesa);
     pages->setCurrentWidget(active);
+    // Hiding a tab hides its page as well, and the page control does not show a page again
+    // when it is already the current one (hiding every tab can leave the last page current).
+    active->setVisible(true);
     editor.BitRelacionar->setVisible(entry.automaticAndFileButtons);
     editor.BntExportar->setVisible(entry.automaticAndFileButtons);
     editor.BntImportar->setVisible(entry.automaticAndFileButtons);

@@ -237,6 +237,7 @@ private slots:
         QCOMPARE(editor.lblTitulo->text(), title);
         const QTabWidget* pages = editor.RzPageControlTipo;
         QCOMPARE(pages->tabText(pages->currentIndex()), page);
+        QVERIFY(pages->currentWidget()->isVisibleTo(&editor.root));
         for (int index = 0; index < pages->count(); ++index)
             QVERIFY(!pages->isTabVisible(index));
         QCOMPARE(editor.BitRelacionar->isVisibleTo(&editor.root), buttons);
