@@ -5,10 +5,12 @@
 #include "dialogs/UDMImg.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QProgressBar>
+#include <QWindow>
 
 namespace siops {
 
@@ -17,6 +19,8 @@ QPointer<TfrmAguardeVista> frmAguardeVista;
 namespace {
 
 const QColor kTeal(0x00, 0x80, 0x80);
+// How long a start waits at most for the windowing system to put the notice on the screen.
+constexpr qint64 kMaxExposeWaitMs = 500;
 
 } // namespace
 
@@ -120,7 +124,19 @@ WaitWindowScope::WaitWindowScope() : window_(new TfrmAguardeVista)
     frmAguardeVista = window_;
     window_->setMaxValue(1);
     window_->show();
-    window_->repaint(); // drawn before the GUI thread turns to the work
+    showBeforeTheWork();
+}
+
+void WaitWindowScope::showBeforeTheWork()
+{
+    // The windowing system maps and exposes a new window only through the event loop, and the
+    // GUI thread is about to block on the work: let it run until the notice is on the screen,
+    // without taking the user's input, and draw it there.
+    QElapsedTimer waited;
+    waited.start();
+    while (!window_->windowHandle()->isExposed() && waited.elapsed() < kMaxExposeWaitMs)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+    window_->repaint();
 }
 
 WaitWindowScope::~WaitWindowScope()

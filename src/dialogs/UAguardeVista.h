@@ -53,6 +53,8 @@ public:
     TfrmAguardeVista& window() { return *window_; }
 
 private:
+    void showBeforeTheWork();
+
     TfrmAguardeVista* window_;
 };
 

@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
 using namespace siops;
 
@@ -79,6 +80,8 @@ private slots:
         TfrmAguardeVista& window = scope.window();
         QCOMPARE(window.size(), QSize(399, 100));
         QVERIFY(window.isVisible());
+        // On the screen before the work begins, since the work keeps the event loop away.
+        QVERIFY(window.windowHandle()->isExposed());
         QVERIFY(!window.PROGRESS->isVisible());
         QCOMPARE(window.lblCaption->text(), QStringLiteral("Aguarde..."));
         QVERIFY(QApplication::overrideCursor() != nullptr);
