@@ -19,6 +19,8 @@ bool SiopsApplication::notify(QObject* receiver, QEvent* event)
 {
     try {
         return QApplication::notify(receiver, event);
+    } catch (const Abort&) {
+        // The silent abort has cancelled what it was meant to cancel; nothing is reported.
     } catch (const Error& error) {
         reportUnhandledError(error.text(), kApplicationTitle);
     } catch (const std::exception& error) {

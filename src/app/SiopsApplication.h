@@ -10,7 +10,7 @@ inline const QString kApplicationTitle = QStringLiteral("Gerador de Arquivos - S
 
 // The module's application object. An error that no handler of a window caught reaches the
 // application's general error report, an error box titled with the application's title, and
-// the event loop goes on.
+// the event loop goes on. The silent abort that reaches the loop is not reported.
 class SiopsApplication : public QApplication {
     Q_OBJECT
 public:

@@ -82,9 +82,16 @@ MessageAnswer QtMessageService::show(const Message& message)
     return box->buttonRole(box->clickedButton()) == QMessageBox::YesRole ? MessageAnswer::Yes : MessageAnswer::No;
 }
 
+QString asReported(const QString& text)
+{
+    if (!text.isEmpty() && text.back() > QLatin1Char('.'))
+        return text + QLatin1Char('.');
+    return text;
+}
+
 void reportUnhandledError(const QString& text, const QString& applicationTitle)
 {
-    showBox(text, applicationTitle, MessageIcon::Error);
+    showBox(asReported(text), applicationTitle, MessageIcon::Error);
 }
 
 } // namespace siops

@@ -31,6 +31,11 @@ private:
     QString applicationTitle_;
 };
 
+// An error's text as the general error report shows it: ended with a full stop when its last
+// character sorts after the full stop (a letter, a digit, a closing bracket); a text that ends
+// in a full stop, an exclamation mark, a comma or a blank is shown as it is.
+QString asReported(const QString& text);
+
 // The application's general error report: an error that no handler caught is shown with its
 // own text in an error box titled with the application's title; the event loop goes on.
 void reportUnhandledError(const QString& text, const QString& applicationTitle);

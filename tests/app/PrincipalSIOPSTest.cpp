@@ -65,9 +65,19 @@ struct FakeRelacionar {
     }
 };
 
+// Raises, on any event, an ordinary error with its text, or the silent abort when it has none.
 class ThrowingObject : public QObject {
 public:
-    bool event(QEvent*) override { throw Error(QStringLiteral("Falha de teste")); }
+    explicit ThrowingObject(QString text) : text_(std::move(text)) {}
+    bool event(QEvent*) override
+    {
+        if (text_.isEmpty())
+            throw Abort();
+        throw Error(text_);
+    }
+
+private:
+    QString text_;
 };
 
 } // namespace
@@ -245,15 +255,35 @@ private slots:
         QCOMPARE(editor.BntImportar->isVisibleTo(&editor.root), buttons);
     }
 
+    void uncaughtErrorGoesToTheGeneralReport_data()
+    {
+        QTest::addColumn<QString>("raised");
+        QTest::addColumn<QString>("reported");
+        QTest::newRow("ends in a letter") << "Operation aborted" << "Operation aborted.";
+        QTest::newRow("ends in a full stop") << "Falha de teste." << "Falha de teste.";
+        QTest::newRow("ends in an exclamation") << "Arquivo inválido!" << "Arquivo inválido!";
+        QTest::newRow("ends in a digit") << "Erro 335544344" << "Erro 335544344.";
+    }
     void uncaughtErrorGoesToTheGeneralReport()
     {
+        QFETCH(QString, raised);
+        QFETCH(QString, reported);
         ScopedScriptedMessages messages;
-        ThrowingObject thrower;
+        ThrowingObject thrower(raised);
         QEvent event(QEvent::User);
         QVERIFY(!QCoreApplication::sendEvent(&thrower, &event));
-        QCOMPARE(messages.texts(), QStringList{"Falha de teste"});
+        QCOMPARE(messages.texts(), QStringList{reported});
         QCOMPARE(messages.shown().front().caption, kApplicationTitle);
         QCOMPARE(messages.shown().front().icon, MessageIcon::Error);
+    }
+
+    void silentAbortReachingTheLoopShowsNothing()
+    {
+        ScopedScriptedMessages messages;
+        ThrowingObject thrower{QString()};
+        QEvent event(QEvent::User);
+        QVERIFY(!QCoreApplication::sendEvent(&thrower, &event));
+        QVERIFY(messages.shown().empty());
     }
 };
 
