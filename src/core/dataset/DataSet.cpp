@@ -147,6 +147,8 @@ void DataSet::open() {
 void DataSet::close() {
     if (!isActive())
         return;
+    // A load that failed half-way ends here: the reset it announced is the one sent below.
+    loading_ = 0;
     notify([](DataSetObserver& o) { o.dataSetAboutToReset(); });
     resetContent();
     state_ = State::Inactive;
@@ -176,8 +178,18 @@ void DataSet::appendLoaded(std::vector<Value> values) {
     const std::uint32_t row = newRow(labelAtEnd());
     storeVersion(std::move(values), row, 0);
     order_.push_back(row);
-    if (loading_ == 0)
-        insertIntoView(row);
+    if (loading_ > 0)
+        return;
+    // Placed at once: the cursor stays on its row, or comes to the first row of a dataset that had none.
+    const int position = insertIntoView(row);
+    if (position < 0)
+        return;
+    if (position_ < 0) {
+        moveTo(position);
+        bof_ = eof_ = false;
+    } else if (position <= position_) {
+        moveTo(position_ + 1);
+    }
 }
 
 void DataSet::endLoad() {
@@ -453,7 +465,10 @@ void DataSet::postInsert() {
     modified_ = false;
     state_ = State::Browse;
     const int position = insertIntoView(row);
-    moveTo(position >= 0 ? position : position_);
+    if (position >= 0) {
+        position_ = -2;  // make moveTo announce the new row, even where it took the old one's number
+        moveTo(position);
+    }
     bof_ = eof_ = false;
     notify([](DataSetObserver& o) { o.stateChanged(); });
 }
@@ -635,8 +650,8 @@ void DataSet::rebuildView() {
         std::sort(view_.begin(), view_.end(), [this](std::uint32_t a, std::uint32_t b) { return viewLess(a, b); });
 }
 
-void DataSet::refreshView(std::vector<int> indexFields, Filter::Bound filter) {
-    const Bookmark mark = bookmark();
+void DataSet::refreshView(std::vector<int> indexFields, Filter::Bound filter, bool keepCurrentRow) {
+    const Bookmark mark = keepCurrentRow ? bookmark() : Bookmark{};
     notify([](DataSetObserver& o) { o.dataSetAboutToReset(); });
     indexFields_ = std::move(indexFields);
     boundFilter_ = std::move(filter);
@@ -659,7 +674,7 @@ void DataSet::setIndexFieldNames(std::string_view names) {
     std::vector<int> indexFields = resolveFieldList(names);
     checkBrowseMode();
     indexFieldNames_ = names;
-    refreshView(std::move(indexFields), boundFilter_);
+    refreshView(std::move(indexFields), boundFilter_, true);
 }
 
 void DataSet::setFilterText(std::string_view expression) {
@@ -673,7 +688,7 @@ void DataSet::setFilter(Filter filter) {
     filterText_.clear();
     if (isActive() && filtered_) {
         checkBrowseMode();
-        refreshView(indexFields_, std::move(bound));
+        refreshView(indexFields_, std::move(bound), false);
     }
 }
 
@@ -685,7 +700,7 @@ void DataSet::setFiltered(bool on) {
     Filter::Bound bound = on ? filter_.bind(fields_) : Filter::Bound();
     checkBrowseMode();
     filtered_ = on;
-    refreshView(indexFields_, std::move(bound));
+    refreshView(indexFields_, std::move(bound), false);
 }
 
 bool DataSet::rowMatches(std::uint32_t row, const std::vector<int>& fields, const std::vector<Value>& keys,

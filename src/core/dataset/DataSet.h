@@ -137,7 +137,8 @@ public:
 
     // Rows read from elsewhere (a query result): stored as they are read, state 0, not logged.
     // Between beginLoad and endLoad the order, the filter and the observers catch up once, at
-    // endLoad, which also goes to the first row; outside them each row is placed at once.
+    // endLoad, which also goes to the first row; outside them each row is placed at once, the
+    // cursor keeping its row (or coming to the new row when the dataset showed none).
     void beginLoad();
     void appendLoaded(std::vector<Value> values);
     void endLoad();
@@ -217,7 +218,8 @@ public:
     const std::string& indexFieldNames() const { return indexFieldNames_; }
 
     // The filter text (filter language) and whether filtering is on, as separate settings.
-    // A text that is not a valid expression raises siops::Error here.
+    // A text that is not a valid expression raises siops::Error here. A change of the filter in
+    // force goes to the first row it shows (a change of index keeps the current row).
     void setFilterText(std::string_view expression);
     const std::string& filterText() const { return filterText_; }
     // A structured filter; replaces the filter text.
@@ -279,7 +281,7 @@ private:
     std::uint64_t labelBefore(int orderPosition);
     std::uint64_t labelAtEnd() const;
     std::vector<int> resolveFieldList(std::string_view names) const;
-    void refreshView(std::vector<int> indexFields, Filter::Bound filter);
+    void refreshView(std::vector<int> indexFields, Filter::Bound filter, bool keepCurrentRow);
     int findPosition(const std::vector<int>& fields, const std::vector<Value>& keys, LocateOption options) const;
     void relabel();
     int orderPositionOf(std::uint32_t row) const;

@@ -436,6 +436,74 @@ TEST_F(PageFixture, ObserversFollowChangesAndAreSuspendedDuringAWalk) {
     ds.removeObserver(&recorder);
 }
 
+TEST_F(PageFixture, InsertBeforeTheCurrentRowAnnouncesTheNewCurrentRow) {
+    Recorder recorder;
+    ds.setRecNo(2);
+    ds.addObserver(&recorder);
+    ds.insert();
+    ds.setInteger("FICHA", 9);
+    ds.post();
+    EXPECT_EQ(recorder.events, (Strings{"about-insert 1", "insert 1", "current 1"}));
+    ds.removeObserver(&recorder);
+}
+
+TEST_F(PageFixture, LoadThatFailedHalfWayIsClosedAndTheNextLoadShowsItsRows) {
+    Recorder recorder;
+    ds.addObserver(&recorder);
+    ds.beginLoad();
+    EXPECT_THROW(ds.appendLoaded({Value("1112")}), Error);  // as a query dataset meets a bad row
+    ds.close();
+    EXPECT_EQ(recorder.events, (Strings{"about-reset", "about-reset", "reset"}));
+    ds.open();
+    ds.beginLoad();
+    load("3000", 6, "");
+    ds.endLoad();
+    EXPECT_EQ(ds.recordCount(), 1);
+    EXPECT_EQ(ds.recNo(), 1);
+    EXPECT_EQ(ds.asInteger("FICHA"), 6);
+    EXPECT_EQ(recorder.events.back(), "current 0");
+    ds.removeObserver(&recorder);
+}
+
+TEST_F(PageFixture, ChangingTheFilterGoesToItsFirstRowAndChangingTheIndexKeepsTheRow) {
+    // The picker narrows by code prefix as the user types: "1113", then back to "111".
+    ds.setIndexFieldNames("CODRE");
+    ds.setFilterText("CODRE LIKE '1113%'");
+    ds.setFiltered(true);
+    ds.first();
+    ds.setFilterText("CODRE LIKE '111%'");
+    EXPECT_EQ(ds.recNo(), 1);
+    EXPECT_EQ(ds.asInteger("FICHA"), 3);
+    ds.last();
+    ds.setFiltered(false);
+    EXPECT_EQ(ds.recNo(), 1);
+    ds.setRecNo(4);
+    ds.setIndexFieldNames("FICHA");
+    EXPECT_EQ(ds.asInteger("FICHA"), 2);
+    EXPECT_EQ(ds.recNo(), 2);
+}
+
+TEST(DataSetRowsPlacedOneByOne, CursorKeepsItsRowAndAnEditInProgressLandsOnIt) {
+    DataSet ds;
+    ds.setFields({FieldDef::string("CODIGO", 10)});
+    ds.setIndexFieldNames("CODIGO");
+    ds.createDataSet();
+    ds.appendLoaded({Value("2")});
+    EXPECT_EQ(ds.recNo(), 1);
+    EXPECT_EQ(ds.asString("CODIGO"), "2");
+    ds.appendLoaded({Value("1")});
+    EXPECT_EQ(ds.asString("CODIGO"), "2");
+    ds.edit();
+    ds.setString("CODIGO", "3");
+    ds.appendLoaded({Value("0")});
+    ds.post();
+    std::vector<std::string> codes;
+    for (ds.first(); !ds.eof(); ds.next())
+        codes.push_back(ds.asString("CODIGO"));
+    EXPECT_EQ(codes, (Strings{"0", "1", "3"}));
+    EXPECT_EQ(ds.changeLog(), (std::vector<ChangeLogEntry>{{4, 1, row_state::Modified}}));
+}
+
 TEST_F(PageFixture, ClosedDatasetRefusesCursorWorkAndReopensEmpty) {
     ds.close();
     EXPECT_EQ(ds.recordCount(), 0);
