@@ -66,6 +66,7 @@ TFrmVinculo::TFrmVinculo(Connection& conexao, QWidget* parent)
 
     QLabel* chooseLabel = label(this, "Label1",
                                 QStringLiteral("Selecione os Grupos de Vinculos que deseja Utilizar para a geração do Arquivo:"));
+    chooseLabel->setWordWrap(true); // the window has a fixed width
     QLabel* expensesLabel = label(this, "Label2", QStringLiteral("DESPESAS CUSTEADAS C/ RECURSO VINCULADO."));
     expensesLabel->setStyleSheet(QStringLiteral("font-weight: bold;"));
 

@@ -3,6 +3,7 @@
 #include "core/db/Connection.h"
 #include "dialogs/UVinculo.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -76,6 +77,14 @@ private slots:
                                                   "210 - SAÚDE - CONVÊNIOS"}));
         QCOMPARE(dialog.tickedItems(),
                  (QStringList{"205 - SAÚDE - RECURSOS VINCULADOS", "210 - SAÚDE - CONVÊNIOS"}));
+    }
+
+    void everyTextIsReadableInTheFixedWindow()
+    {
+        TFrmVinculo dialog(*conexao_);
+        dialog.show();
+        for (const QLabel* label : dialog.findChildren<QLabel*>())
+            QVERIFY2(label->wordWrap() || label->sizeHint().width() <= label->width(), qPrintable(label->text()));
     }
 
     void saveStoresTickedCodesInListOrder()
