@@ -148,6 +148,12 @@ private slots:
         QVERIFY(installed.open(QIODevice::WriteOnly));
         installed.setFileTime(QDateTime(QDate(2014, 3, 5), QTime(14, 7, 9)), QFileDevice::FileModificationTime);
         installed.close();
+        // The time follows the process locale: a Brazilian one, whatever the machine running the test.
+        struct ScopedLocale {
+            QLocale saved;
+            explicit ScopedLocale(const QLocale& locale) { QLocale::setDefault(locale); }
+            ~ScopedLocale() { QLocale::setDefault(saved); }
+        } brazilianTime(QLocale(QLocale::Portuguese, QLocale::Brazil));
         const ScopedRegionalSettings brazil(RegionalSettings{});
         QCOMPARE(mainCaption(folder.path(), "8.1.0.0"),
                  kMainCaption + " - Atualizado dia 05/03/2014 14:07:09   Versão : 8.1.0.0");
