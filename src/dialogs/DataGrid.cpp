@@ -159,8 +159,10 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent)
 void DataGrid::setDataSet(DataSet& dataSet, std::vector<DataGridColumn> columns)
 {
     DataSetModel* previous = model_;
+    QItemSelectionModel* previousSelection = selectionModel(); // the view leaves it to its owner
     model_ = new DataSetModel(dataSet, std::move(columns), this);
     setModel(model_);
+    delete previousSelection;
     delete previous;
     for (int column = 0; column < int(model_->columns().size()); ++column) {
         const int width = model_->columns()[column].width;

@@ -103,6 +103,25 @@ private slots:
         QCOMPARE(grid.currentIndex().row(), dataSet.currentRow());
     }
 
+    void showingAnotherDatasetLeavesNothingOfTheFirstBehind()
+    {
+        DataSet first;
+        fill(first, 2);
+        DataSet second;
+        fill(second, 3);
+        DataGrid grid;
+        grid.setDataSet(first, columns());
+        grid.setDataSet(second, columns());
+        QCOMPARE(grid.model()->rowCount(), 3);
+        QCOMPARE(grid.findChildren<QAbstractItemModel*>(Qt::FindDirectChildrenOnly).size(), 1);
+        QCOMPARE(grid.findChildren<QItemSelectionModel*>(Qt::FindDirectChildrenOnly).size(), 1);
+        second.setRecNo(3);
+        QCOMPARE(grid.currentIndex().row(), 2);
+        grid.setCurrentIndex(grid.model()->index(0, 0));
+        QCOMPARE(second.recNo(), 1);
+        QCOMPARE(first.recNo(), 1);
+    }
+
     void colourRuleSeesRecordNumberAndSelection()
     {
         DataSet dataSet;
