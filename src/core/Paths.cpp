@@ -1,6 +1,7 @@
 #include "core/Paths.h"
 
 #include "core/ProfileFile.h"
+#include "core/Routines.h"
 #include "core/base/Error.h"
 
 #include <QDir>
@@ -142,20 +143,6 @@ Settings readSettings()
     if (s.servidorTabdef.isEmpty())
         s.servidorTabdef = s.servidor;
     return s;
-}
-
-// Text to int as the platform converts it: decimal digits with an optional sign, nothing more.
-qint64 wholeNumber(const QString& text)
-{
-    const QStringView digits = QStringView(text).sliced(
-        text.startsWith(u'+') || text.startsWith(u'-') ? 1 : 0);
-    bool ok = !digits.isEmpty();
-    for (const QChar c : digits)
-        ok = ok && c >= u'0' && c <= u'9';
-    const int value = ok ? text.toInt(&ok) : 0;
-    if (!ok)
-        throw Error(QStringLiteral("'%1' is not a valid integer value").arg(text));
-    return value;
 }
 
 // The year moved by the number that follows the code's first two letters (one when none does):

@@ -103,6 +103,18 @@ double ARREDONDA_VALOR(double value, int decimals)
     return magnitude == 0 ? 0.0 : std::copysign(magnitude, value);
 }
 
+int wholeNumber(const QString& text)
+{
+    const QStringView digits = QStringView(text).sliced(text.startsWith(u'+') || text.startsWith(u'-') ? 1 : 0);
+    bool ok = !digits.isEmpty();
+    for (const QChar c : digits)
+        ok = ok && c >= u'0' && c <= u'9';
+    const int value = ok ? text.toInt(&ok) : 0;
+    if (!ok)
+        throw Error(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    return value;
+}
+
 QString RETORNA_VERSAO_SISTEMA()
 {
     const QStringList parts = QStringLiteral(SIOPS_VERSION).split(u'.');

@@ -30,6 +30,11 @@ quint16 ULTIMO_DIA_MES(quint16 month, quint16 year);
 // -0.13, while 2.675, whose nearest double lies just below, gives 2.67. A zero result is +0.
 double ARREDONDA_VALOR(double value, int decimals);
 
+// A whole number written as the product family's settings write one: decimal digits with an
+// optional sign, nothing more. Raises siops::Error "'x' is not a valid integer value" for
+// anything else, the empty text included.
+int wholeNumber(const QString& text);
+
 // The executable's version as four dotted numbers without leading zeros ("8.1.0.0").
 QString RETORNA_VERSAO_SISTEMA();
 

@@ -2,6 +2,7 @@
 
 #include "core/Paths.h"
 #include "core/ProfileFile.h"
+#include "core/Routines.h"
 #include "core/TestaBaseDados.h"
 #include "core/base/Error.h"
 #include "core/base/MessageService.h"
@@ -22,19 +23,6 @@ QString configuredYear()
 {
     const QString folder = RETORNA_PASTA_INI(QStringLiteral("QORA.INI"), false);
     return ProfileFile(folder + QStringLiteral("QORA.INI")).readString(QStringLiteral("QORA"), QStringLiteral("ano"));
-}
-
-// The year as a whole number: decimal digits with an optional sign, nothing more.
-int wholeYear(const QString& text)
-{
-    const QStringView digits = QStringView(text).sliced(text.startsWith(u'+') || text.startsWith(u'-') ? 1 : 0);
-    bool ok = !digits.isEmpty();
-    for (const QChar c : digits)
-        ok = ok && c.isDigit() && c.unicode() < 128;
-    const int year = ok ? text.toInt(&ok) : 0;
-    if (!ok)
-        throw Error(QStringLiteral("'%1' is not a valid integer value").arg(text));
-    return year;
 }
 
 QString databaseFile(const QString& year)
@@ -143,7 +131,7 @@ void Tdm::ConexaoBeforeConnect(Connection& conexao)
 
 void Tdm::ConexaoAntBeforeConnect(Connection& conexao)
 {
-    const QString arquivo = databaseFile(QString::number(wholeYear(configuredYear()) - 1));
+    const QString arquivo = databaseFile(QString::number(wholeNumber(configuredYear()) - 1));
     if (!TESTA_BASE_DADOS(arquivo, QStringLiteral("DA"))) {
         // Reports of the previous exercise come out incomplete; the open that asked fails.
         showInformation(QStringLiteral("Não foi encontrada a Base de Dados do ano Anterior ! Alguns relatórios "
