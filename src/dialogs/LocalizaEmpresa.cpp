@@ -104,6 +104,10 @@ void TFrmPesquisaEmpresa::pick(Connection& conexao, QWidget* caller, QLineEdit* 
         }
     } freeAfterwards{search};
 
+    // The entity list is read before the search appears (its show handler then finds it open):
+    // when the database refuses it, the error goes on to the caller's report and the search is
+    // freed unseen, instead of waiting empty for an OK that would wipe the caller's entity.
+    search->cdsLocEmpresa.open();
     if (search->exec() == QDialog::Accepted) {
         DataSet& entities = search->cdsLocEmpresa;
         const bool hasRow = entities.isActive() && !entities.isEmpty();

@@ -1,4 +1,7 @@
 #include "ScratchDatabase.h"
+#include "app/SiopsApplication.h"
+#include "core/base/MessageService.h"
+#include "core/base/Error.h"
 #include "core/db/Connection.h"
 #include "dialogs/DataGrid.h"
 #include "dialogs/LocalizaEmpresa.h"
@@ -96,6 +99,21 @@ private slots:
         QCOMPARE(name_.text(), QString());
     }
 
+    void anUnreadableEntityListLeavesTheCallerAlone()
+    {
+        ScopedScriptedMessages messages;
+        conexao_->execute("DROP TABLE TABEMPRESA");
+        // A user who meets an empty search after the error report presses OK.
+        QTimer::singleShot(0, [] {
+            if (FrmPesquisaEmpresa != nullptr)
+                FrmPesquisaEmpresa->btnOk->click();
+        });
+        QVERIFY_THROWS_EXCEPTION(Error, TFrmPesquisaEmpresa::pick(*conexao_, nullptr, &field_, &name_));
+        QVERIFY(FrmPesquisaEmpresa == nullptr);
+        QCOMPARE(field_.text(), QStringLiteral("7"));
+        QCOMPARE(name_.text(), QStringLiteral("ANTERIOR"));
+    }
+
     void rowsAreZebraAndTheCurrentOneGold()
     {
         const auto colours = [](int recNo, bool selected) {
@@ -110,5 +128,11 @@ private slots:
     }
 };
 
-QTEST_MAIN(LocalizaEmpresaTest)
+int main(int argc, char* argv[])
+{
+    // The module's application object: an error escaping a handler goes to its report.
+    SiopsApplication application(argc, argv);
+    LocalizaEmpresaTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "LocalizaEmpresaTest.moc"
