@@ -62,6 +62,8 @@ std::unique_ptr<QMessageBox> QtMessageService::createBox(const Message& message)
     const bool plain = message.style == MessageStyle::Plain;
     auto box = std::make_unique<QMessageBox>(parentFor(message));
     box->setWindowTitle(captionOf(message));
+    // Messages are plain text; a database error quoting SQL with "<" must not turn into markup.
+    box->setTextFormat(Qt::PlainText);
     box->setText(message.text);
     box->setIcon(plain ? QMessageBox::NoIcon : boxIcon(message.icon));
     if (message.buttons == MessageButtons::YesNo) {

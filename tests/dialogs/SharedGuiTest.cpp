@@ -45,6 +45,7 @@ private slots:
         QCOMPARE(box->windowTitle(), caption);
         QCOMPARE(int(box->icon()), boxIcon);
         QCOMPARE(box->text(), QStringLiteral("Texto"));
+        QCOMPARE(box->textFormat(), Qt::PlainText);
         QCOMPARE(box->buttons().size(), 1);
     }
 
