@@ -118,21 +118,19 @@ QString withEnding(const QString& path, const QString& separator)
 
 Settings readSettings()
 {
-    const ProfileFile ini(RETORNA_PASTA_INI(kIniFile, false) + kIniFile);
-    const auto read = [&](const char* key, const QString& defaultValue = QString()) {
-        return ini.readString(kSection, QString::fromLatin1(key), defaultValue);
-    };
-    Settings s{read("Ano"),
-               read("Servidor"),
-               read("ServidorFOTOS"),
-               read("ServidorTABDEF"),
-               read("SO_Servidor", QStringLiteral("WINDOWS")),
-               read("Caminho_Base_Dados"),
-               read("Caminho_Base_Fotos"),
-               read("Diretorio_Servidor"),
-               read("Caminho_Base_Dados_TABDEF"),
-               read("Diretorio_Servidor_TABDEF"),
-               read("Diretorio_Servidor_FOTOS")};
+    const QStringList v = ProfileFile(RETORNA_PASTA_INI(kIniFile, false) + kIniFile)
+                              .readStrings(kSection, {{QStringLiteral("Ano"), {}},
+                                                      {QStringLiteral("Servidor"), {}},
+                                                      {QStringLiteral("ServidorFOTOS"), {}},
+                                                      {QStringLiteral("ServidorTABDEF"), {}},
+                                                      {QStringLiteral("SO_Servidor"), QStringLiteral("WINDOWS")},
+                                                      {QStringLiteral("Caminho_Base_Dados"), {}},
+                                                      {QStringLiteral("Caminho_Base_Fotos"), {}},
+                                                      {QStringLiteral("Diretorio_Servidor"), {}},
+                                                      {QStringLiteral("Caminho_Base_Dados_TABDEF"), {}},
+                                                      {QStringLiteral("Diretorio_Servidor_TABDEF"), {}},
+                                                      {QStringLiteral("Diretorio_Servidor_FOTOS"), {}}});
+    Settings s{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10]};
     // Left empty, the auxiliary-tables and photo places are those of the yearly data.
     if (isBlank(s.diretorioServidorTabdef))
         s.diretorioServidorTabdef = s.diretorioServidor;

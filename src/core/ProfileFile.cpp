@@ -183,12 +183,20 @@ ProfileFile::ProfileFile(QString path) : path_(std::move(path)) {}
 QString ProfileFile::readString(const QString& section, const QString& key,
                                 const QString& defaultValue) const
 {
+    return readStrings(section, {{key, defaultValue}}).front();
+}
+
+QStringList ProfileFile::readStrings(const QString& section,
+                                     const std::vector<std::pair<QString, QString>>& keysAndDefaults) const
+{
     const QString existing = existingFileIgnoringCase(path_);
-    if (existing.isEmpty())
-        return defaultValue;
-    const Document document(fileBytes(existing));
-    const Match match = document.find(section, key);
-    return match.key ? parse(document.content(*match.key)).value : defaultValue;
+    const Document document(existing.isEmpty() ? QByteArray() : fileBytes(existing));
+    QStringList values;
+    for (const auto& [key, defaultValue] : keysAndDefaults) {
+        const Match match = document.find(section, key);
+        values << (match.key ? parse(document.content(*match.key)).value : defaultValue);
+    }
+    return values;
 }
 
 void ProfileFile::writeString(const QString& section, const QString& key, const QString& value)
