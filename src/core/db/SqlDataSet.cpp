@@ -56,18 +56,19 @@ void SqlDataSet::open()
 {
     if (isActive())
         return;
-    const SqlResult result = connection_->select(commandText_, params_);
+    SqlResult result = connection_->select(commandText_, params_);
     std::vector<FieldDef> fields = fieldsFor(result);
     const std::vector<int> columns = columnsOf(fields, result);
     setFields(std::move(fields));
     DataSet::open();
     try {
         beginLoad();
-        for (const auto& row : result.rows) {
+        // Each result column goes to its field; appendLoaded converts it to the field's type.
+        for (std::vector<Value>& row : result.rows) {
             std::vector<Value> values;
             values.reserve(columns.size());
-            for (std::size_t field = 0; field < columns.size(); ++field)
-                values.push_back(coerceToField(row[static_cast<std::size_t>(columns[field])], this->fields()[field]));
+            for (const int column : columns)
+                values.push_back(std::move(row[static_cast<std::size_t>(column)]));
             appendLoaded(std::move(values));
         }
         endLoad();
