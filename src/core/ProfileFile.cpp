@@ -59,12 +59,15 @@ Entry parse(QByteArrayView content)
     return {Entry::Key, text.left(equals).trimmed(), unquoted(text.mid(equals + 1).trimmed())};
 }
 
+// The file's bytes split into lines, each line read once for what it means, so that looking up
+// several keys walks the parsed lines rather than converting the text again for every key.
 class Document {
 public:
     explicit Document(QByteArray bytes) : bytes_(std::move(bytes)) { split(); }
 
     const QByteArray& bytes() const { return bytes_; }
     const std::vector<Line>& lines() const { return lines_; }
+    const Entry& entry(std::size_t index) const { return entries_[index]; }
 
     QByteArrayView content(std::size_t index) const
     {
@@ -78,7 +81,7 @@ public:
     {
         Match match;
         for (std::size_t i = 0; i < lines_.size(); ++i) {
-            const Entry entry = parse(content(i));
+            const Entry& entry = entries_[i];
             if (entry.kind == Entry::Section) {
                 if (match.section)
                     break;
@@ -128,10 +131,15 @@ private:
             lines_.push_back({begin, contentEnd, end});
             begin = end;
         }
+        entries_.clear();
+        entries_.reserve(lines_.size());
+        for (std::size_t i = 0; i < lines_.size(); ++i)
+            entries_.push_back(parse(content(i)));
     }
 
     QByteArray bytes_;
     std::vector<Line> lines_;
+    std::vector<Entry> entries_; // what each line means, by line index
 };
 
 QByteArray fileBytes(const QString& path)
@@ -194,7 +202,7 @@ QStringList ProfileFile::readStrings(const QString& section,
     QStringList values;
     for (const auto& [key, defaultValue] : keysAndDefaults) {
         const Match match = document.find(section, key);
-        values << (match.key ? parse(document.content(*match.key)).value : defaultValue);
+        values << (match.key ? document.entry(*match.key).value : defaultValue);
     }
     return values;
 }

@@ -27,14 +27,14 @@ public:
     QString readString(const QString& section, const QString& key,
                        const QString& defaultValue = QString()) const;
 
-    // Sets the key to the value, written as given. Only the key's own line changes; a missing
-    // key is added at the end of its section, a missing section at the end of the file, a
-    // missing file is created. Raises siops::Error when the file cannot be written.
     // Several keys of one section, each with its default, from one reading of the file: a
     // reader that needs a set of settings of one moment opens the file once.
     QStringList readStrings(const QString& section,
                             const std::vector<std::pair<QString, QString>>& keysAndDefaults) const;
 
+    // Sets the key to the value, written as given. Only the key's own line changes; a missing
+    // key is added at the end of its section, a missing section at the end of the file, a
+    // missing file is created. Raises siops::Error when the file cannot be written.
     void writeString(const QString& section, const QString& key, const QString& value);
 
 private:
