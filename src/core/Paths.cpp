@@ -317,7 +317,6 @@ QString LE_VARIAVEL_AMBIENTE(const QString& name)
 QString RETORNA_PASTA_INI(const QString& fileName, bool forceCopy)
 {
     const QString exeFolder = executableFolder();
-    const QString userFolder = perUserFolder();
     // The switch is always the shared file's: a user's copy cannot turn its own use off.
     const QString terminalServices =
         ProfileFile(exeFolder + kIniFile)
@@ -326,6 +325,7 @@ QString RETORNA_PASTA_INI(const QString& fileName, bool forceCopy)
     if (!perUserMode)
         return exeFolder;
 
+    const QString userFolder = perUserFolder();
     const QString userCopy = existingFileIgnoringCase(userFolder + fileName);
     if (forceCopy || userCopy.isEmpty()) {
         if (!QDir().mkpath(userFolder))
