@@ -1,7 +1,7 @@
 #include "app/UPrincipalSIOPS.h"
 
 #include "core/RegionalSettings.h"
-#include "core/base/Error.h"
+#include "core/Routines.h"
 #include "core/base/MessageService.h"
 #include "data/Udm.h"
 #include "dialogs/FocusColor.h"
@@ -118,11 +118,7 @@ QString mainCaption(const QString& folder, const QString& version)
 
 QString annualButtonCaption(const QString& mexer)
 {
-    bool isInteger = false;
-    const int year = mexer.toInt(&isInteger);
-    if (!isInteger)
-        throw Error(QStringLiteral("'%1' is not a valid integer value").arg(mexer));
-    return QStringLiteral("SIOPS BASE ") + QString::number(year - 1);
+    return QStringLiteral("SIOPS BASE ") + QString::number(wholeNumber(mexer) - 1);
 }
 
 QString bimonthlyButtonCaption(const QString& mexer)
