@@ -18,19 +18,14 @@ DataSetModel::DataSetModel(DataSet& dataSet, std::vector<DataGridColumn> columns
     : QAbstractTableModel(parent), dataSet_(dataSet), columns_(std::move(columns))
 {
     resolveFields();
-    rows_ = visibleRows();
-    currentRow_ = dataSet_.isActive() ? dataSet_.currentRow() : -1;
+    rows_ = dataSet_.recordCount();
+    currentRow_ = dataSet_.currentRow();
     dataSet_.addObserver(this);
 }
 
 DataSetModel::~DataSetModel()
 {
     dataSet_.removeObserver(this);
-}
-
-int DataSetModel::visibleRows() const
-{
-    return dataSet_.isActive() ? dataSet_.recordCount() : 0;
 }
 
 void DataSetModel::resolveFields()
@@ -56,7 +51,7 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
         return QVariant();
     const int field = fieldOfColumn_.at(index.column());
     // While the dataset's display is suspended the view may still ask for rows it was told of.
-    if (field < 0 || index.row() >= visibleRows())
+    if (field < 0 || index.row() >= dataSet_.recordCount())
         return QVariant();
     return dataSet_.valueAt(index.row(), field).toText();
 }
@@ -88,8 +83,8 @@ void DataSetModel::dataSetReset()
     if (!resetting_)
         beginResetModel();
     resolveFields();
-    rows_ = visibleRows();
-    currentRow_ = dataSet_.isActive() ? dataSet_.currentRow() : -1;
+    rows_ = dataSet_.recordCount();
+    currentRow_ = dataSet_.currentRow();
     resetting_ = false;
     endResetModel();
     emit dataSetRowChanged(currentRow_);
@@ -171,7 +166,7 @@ void DataGrid::setDataSet(DataSet& dataSet, std::vector<DataGridColumn> columns)
     connect(model_, &DataSetModel::dataSetRowChanged, this, &DataGrid::followDataSet);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { followView(current); });
-    followDataSet(dataSet.isActive() ? dataSet.currentRow() : -1);
+    followDataSet(dataSet.currentRow());
 }
 
 void DataGrid::followDataSet(int row)

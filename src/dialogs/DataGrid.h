@@ -55,7 +55,6 @@ private:
     void currentRowChanged(int row) override;
 
     void resolveFields();
-    int visibleRows() const;
 
     DataSet& dataSet_;
     std::vector<DataGridColumn> columns_;
