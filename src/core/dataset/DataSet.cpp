@@ -21,14 +21,6 @@ QString nameText(std::string_view name) {
     return QString::fromLatin1(name.data(), static_cast<int>(name.size()));
 }
 
-bool sameNameNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               const auto ux = static_cast<unsigned char>(x);
-               const auto uy = static_cast<unsigned char>(y);
-               return (ux >= 'a' && ux <= 'z' ? ux - 32 : ux) == (uy >= 'a' && uy <= 'z' ? uy - 32 : uy);
-           });
-}
-
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ')
         text.remove_prefix(1);
@@ -89,10 +81,7 @@ void DataSet::clearFields() {
 }
 
 int DataSet::findField(std::string_view name) const {
-    for (std::size_t i = 0; i < fields_.size(); ++i)
-        if (sameNameNoCase(fields_[i].name, name))
-            return static_cast<int>(i);
-    return -1;
+    return siops::findField(fields_, name);
 }
 
 int DataSet::fieldIndex(std::string_view name) const {

@@ -37,24 +37,15 @@ using OperandPtr = std::shared_ptr<const Operand>;
                     .arg(QString::fromLatin1(why), QString::fromLatin1(expression.data(), int(expression.size()))));
 }
 
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 struct FieldOperand final : Operand {
     std::string name;
     int index = -1;
     FieldOperand(std::string n, int i) : name(std::move(n)), index(i) {}
     Value eval(const std::vector<Value>& row) const override { return row[static_cast<std::size_t>(index)]; }
     OperandPtr bind(const std::vector<FieldDef>& fields) const override {
-        for (std::size_t i = 0; i < fields.size(); ++i)
-            if (equalsNoCase(fields[i].name, name))
-                return std::make_shared<FieldOperand>(name, static_cast<int>(i));
+        const int found = findField(fields, name);
+        if (found >= 0)
+            return std::make_shared<FieldOperand>(name, found);
         throw Error(QStringLiteral("Campo '%1' não encontrado").arg(QString::fromLatin1(name)));
     }
 };
@@ -223,7 +214,7 @@ private:
     // Accepts a keyword (any case) that is a whole word.
     bool acceptKeyword(std::string_view word) {
         skipSpaces();
-        if (text_.size() - pos_ < word.size() || !equalsNoCase(text_.substr(pos_, word.size()), word))
+        if (text_.size() - pos_ < word.size() || !sameNameNoCase(text_.substr(pos_, word.size()), word))
             return false;
         if (pos_ + word.size() < text_.size() && isWordByte(text_[pos_ + word.size()]))
             return false;
@@ -326,15 +317,15 @@ private:
             ++pos_;
         std::string word(text_.substr(start, pos_ - start));
         if (acceptChar('(')) {
-            const bool upper = equalsNoCase(word, "UPPER");
-            if (!upper && !equalsNoCase(word, "LOWER"))
+            const bool upper = sameNameNoCase(word, "UPPER");
+            if (!upper && !sameNameNoCase(word, "LOWER"))
                 invalidExpression(text_, "função desconhecida");
             OperandPtr inner = parseOperand();
             if (!acceptChar(')'))
                 invalidExpression(text_, "falta ')'");
             return std::make_shared<CaseOperand>(inner, upper);
         }
-        if (equalsNoCase(word, "NULL"))
+        if (sameNameNoCase(word, "NULL"))
             return std::make_shared<ConstantOperand>(Value());
         return std::make_shared<FieldOperand>(std::move(word), -1);
     }

@@ -3,6 +3,7 @@
 #include "core/base/Ansi.h"
 #include "core/base/Error.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -154,6 +155,22 @@ Value coerceToField(const Value& value, const FieldDef& field) {
         return refuse("de data");
     }
     return value;
+}
+
+bool sameNameNoCase(std::string_view a, std::string_view b) {
+    const auto upper = [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 'a' && byte <= 'z' ? byte - 32 : byte;
+    };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return upper(x) == upper(y); });
+}
+
+int findField(const std::vector<FieldDef>& fields, std::string_view name) {
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        if (sameNameNoCase(fields[i].name, name))
+            return static_cast<int>(i);
+    return -1;
 }
 
 unsigned char ansiUpper(unsigned char byte) {

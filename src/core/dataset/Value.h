@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace siops {
 
@@ -30,6 +31,13 @@ struct FieldDef {
     FieldDef& withRequired(bool on = true) { required = on; return *this; }
     FieldDef& withReadOnly(bool on = true) { readOnly = on; return *this; }
 };
+
+// Whether two names (of fields, of keywords) are the same with upper and lower case alike.
+// Names are ASCII: other bytes compare as they are.
+bool sameNameNoCase(std::string_view a, std::string_view b);
+
+// Position of the field of a name, without regard to case; -1 when there is none.
+int findField(const std::vector<FieldDef>& fields, std::string_view name);
 
 // A field value: NULL or one of the four kinds. NULL is distinct from the empty text.
 class Value {
