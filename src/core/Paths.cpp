@@ -116,20 +116,59 @@ QString withEnding(const QString& path, const QString& separator)
     return path.endsWith(separator) ? path : path + separator;
 }
 
+// Terminal-server installations set TERMINAL_SERVICES=S in the shared file beside the executable.
+bool perUserMode(const QString& terminalServices)
+{
+    return trimmedOfControls(terminalServices) == u"S";
+}
+
+// The user's own folder holding a copy of the named file, copied from the shared one when the
+// user has none yet (and again with forceCopy); the executable's folder when that fails.
+QString perUserConfigFolder(const QString& exeFolder, const QString& fileName, bool forceCopy)
+{
+    const QString userFolder = perUserFolder();
+    const QString userCopy = existingFileIgnoringCase(userFolder + fileName);
+    if (forceCopy || userCopy.isEmpty()) {
+        if (!QDir().mkpath(userFolder))
+            return exeFolder;
+        const QString target = userCopy.isEmpty() ? userFolder + fileName : userCopy;
+        if (!copyFile(existingFileIgnoringCase(exeFolder + fileName), target, forceCopy))
+            return exeFolder;
+    }
+    return existingFileIgnoringCase(userFolder + fileName).isEmpty() ? exeFolder : userFolder;
+}
+
+// The settings of section QORA in the file of the folder, in the order of Settings, followed by
+// the terminal-server switch.
+QStringList readSection(const QString& folder)
+{
+    static const std::vector<std::pair<QString, QString>> keys = {
+        {QStringLiteral("Ano"), {}},
+        {QStringLiteral("Servidor"), {}},
+        {QStringLiteral("ServidorFOTOS"), {}},
+        {QStringLiteral("ServidorTABDEF"), {}},
+        {QStringLiteral("SO_Servidor"), QStringLiteral("WINDOWS")},
+        {QStringLiteral("Caminho_Base_Dados"), {}},
+        {QStringLiteral("Caminho_Base_Fotos"), {}},
+        {QStringLiteral("Diretorio_Servidor"), {}},
+        {QStringLiteral("Caminho_Base_Dados_TABDEF"), {}},
+        {QStringLiteral("Diretorio_Servidor_TABDEF"), {}},
+        {QStringLiteral("Diretorio_Servidor_FOTOS"), {}},
+        {QStringLiteral("TERMINAL_SERVICES"), QStringLiteral("N")}};
+    return ProfileFile(folder + kIniFile).readStrings(kSection, keys);
+}
+
 Settings readSettings()
 {
-    const QStringList v = ProfileFile(RETORNA_PASTA_INI(kIniFile, false) + kIniFile)
-                              .readStrings(kSection, {{QStringLiteral("Ano"), {}},
-                                                      {QStringLiteral("Servidor"), {}},
-                                                      {QStringLiteral("ServidorFOTOS"), {}},
-                                                      {QStringLiteral("ServidorTABDEF"), {}},
-                                                      {QStringLiteral("SO_Servidor"), QStringLiteral("WINDOWS")},
-                                                      {QStringLiteral("Caminho_Base_Dados"), {}},
-                                                      {QStringLiteral("Caminho_Base_Fotos"), {}},
-                                                      {QStringLiteral("Diretorio_Servidor"), {}},
-                                                      {QStringLiteral("Caminho_Base_Dados_TABDEF"), {}},
-                                                      {QStringLiteral("Diretorio_Servidor_TABDEF"), {}},
-                                                      {QStringLiteral("Diretorio_Servidor_FOTOS"), {}}});
+    // The switch is always the shared file's; in the usual installation the same reading of
+    // that file gives the settings too.
+    const QString exeFolder = executableFolder();
+    QStringList v = readSection(exeFolder);
+    if (perUserMode(v.back())) {
+        const QString folder = perUserConfigFolder(exeFolder, kIniFile, false);
+        if (folder != exeFolder)
+            v = readSection(folder);
+    }
     Settings s{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10]};
     // Left empty, the auxiliary-tables and photo places are those of the yearly data.
     if (isBlank(s.diretorioServidorTabdef))
@@ -321,20 +360,7 @@ QString RETORNA_PASTA_INI(const QString& fileName, bool forceCopy)
     const QString terminalServices =
         ProfileFile(exeFolder + kIniFile)
             .readString(kSection, QStringLiteral("TERMINAL_SERVICES"), QStringLiteral("N"));
-    const bool perUserMode = trimmedOfControls(terminalServices) == u"S";
-    if (!perUserMode)
-        return exeFolder;
-
-    const QString userFolder = perUserFolder();
-    const QString userCopy = existingFileIgnoringCase(userFolder + fileName);
-    if (forceCopy || userCopy.isEmpty()) {
-        if (!QDir().mkpath(userFolder))
-            return exeFolder;
-        const QString target = userCopy.isEmpty() ? userFolder + fileName : userCopy;
-        if (!copyFile(existingFileIgnoringCase(exeFolder + fileName), target, forceCopy))
-            return exeFolder;
-    }
-    return existingFileIgnoringCase(userFolder + fileName).isEmpty() ? exeFolder : userFolder;
+    return perUserMode(terminalServices) ? perUserConfigFolder(exeFolder, fileName, forceCopy) : exeFolder;
 }
 
 QString RETORNA_CAMINHO(const QString& code)
@@ -350,8 +376,10 @@ QString executableFolder()
 {
     if (!executableFolderOverride().isEmpty())
         return withEnding(executableFolderOverride(), QStringLiteral("/"));
-    const QString executable = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
-    return QFileInfo(executable).absolutePath() + u'/';
+    // The running binary stays where it is for the whole process.
+    static const QString running =
+        QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath() + u'/';
+    return running;
 }
 
 void setExecutableFolder(const QString& folder)
