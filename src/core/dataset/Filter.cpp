@@ -9,10 +9,11 @@ namespace siops {
 
 namespace filter_detail {
 
-// A value inside a condition: a field, a constant or a function of another operand.
+// A value inside a condition: a field, a constant or a function of another operand. A field or
+// a constant is read where it stands; a function leaves its result in the caller's scratch.
 struct Operand {
     virtual ~Operand() = default;
-    virtual Value eval(const std::vector<Value>& row) const = 0;
+    virtual const Value& eval(const std::vector<Value>& row, Value& scratch) const = 0;
     virtual std::shared_ptr<const Operand> bind(const std::vector<FieldDef>& fields) const = 0;
 };
 
@@ -41,7 +42,9 @@ struct FieldOperand final : Operand {
     std::string name;
     int index = -1;
     FieldOperand(std::string n, int i) : name(std::move(n)), index(i) {}
-    Value eval(const std::vector<Value>& row) const override { return row[static_cast<std::size_t>(index)]; }
+    const Value& eval(const std::vector<Value>& row, Value&) const override {
+        return row[static_cast<std::size_t>(index)];
+    }
     OperandPtr bind(const std::vector<FieldDef>& fields) const override {
         const int found = findField(fields, name);
         if (found >= 0)
@@ -53,7 +56,7 @@ struct FieldOperand final : Operand {
 struct ConstantOperand final : Operand {
     Value value;
     explicit ConstantOperand(Value v) : value(std::move(v)) {}
-    Value eval(const std::vector<Value>&) const override { return value; }
+    const Value& eval(const std::vector<Value>&, Value&) const override { return value; }
     OperandPtr bind(const std::vector<FieldDef>&) const override { return std::make_shared<ConstantOperand>(value); }
 };
 
@@ -61,8 +64,8 @@ struct CaseOperand final : Operand {
     OperandPtr inner;
     bool upper = true;
     CaseOperand(OperandPtr i, bool u) : inner(std::move(i)), upper(u) {}
-    Value eval(const std::vector<Value>& row) const override {
-        Value v = inner->eval(row);
+    const Value& eval(const std::vector<Value>& row, Value& scratch) const override {
+        const Value& v = inner->eval(row, scratch);
         if (v.isNull())
             return v;
         std::string text = v.toString();
@@ -73,50 +76,21 @@ struct CaseOperand final : Operand {
             else if (byte >= 'A' && byte <= 'Z')
                 c = static_cast<char>(byte + 32);
         }
-        return Value(std::move(text));
+        scratch = Value(std::move(text));
+        return scratch;
     }
     OperandPtr bind(const std::vector<FieldDef>& fields) const override {
         return std::make_shared<CaseOperand>(inner->bind(fields), upper);
     }
 };
 
-bool parseWholeNumber(const std::string& text, double& out) {
+bool parseNumberText(const std::string& text, double& out) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
     return error == std::errc() && end == text.data() + text.size() && !text.empty();
 }
 
-// Compares two operand values; false when either is NULL or they cannot be compared.
-bool compare(FilterOp op, const Value& left, const Value& right, bool ignoreCase) {
-    if (op == FilterOp::IsNull)
-        return left.isNull();
-    if (op == FilterOp::IsNotNull)
-        return !left.isNull();
-    if (left.isNull() || right.isNull())
-        return false;
-    Value a = left;
-    Value b = right;
-    if (op == FilterOp::StartsWith || op == FilterOp::Contains || (a.isString() && b.isString())) {
-        std::string x = a.toString();
-        std::string y = b.toString();
-        if (ignoreCase) {
-            x = ansiUpper(x);
-            y = ansiUpper(y);
-        }
-        if (op == FilterOp::StartsWith)
-            return x.starts_with(y);
-        if (op == FilterOp::Contains)
-            return x.find(y) != std::string::npos;
-        a = Value(std::move(x));
-        b = Value(std::move(y));
-    } else if (a.isNumber() != b.isNumber()) {
-        // A number against a text: the text must read as a number.
-        double number = 0;
-        Value& text = a.isNumber() ? b : a;
-        if (!text.isString() || !parseWholeNumber(text.string(), number))
-            return false;
-        text = Value(number);
-    }
-    const int c = compareValues(a, b);
+// Whether an ordering comparison holds for the sign of compareValues.
+bool holds(FilterOp op, int c) {
     switch (op) {
     case FilterOp::Equal: return c == 0;
     case FilterOp::NotEqual: return c != 0;
@@ -128,6 +102,49 @@ bool compare(FilterOp op, const Value& left, const Value& right, bool ignoreCase
     }
 }
 
+// A value as text, read where it stands when it is text already.
+std::string_view textOf(const Value& value, std::string& buffer) {
+    if (value.isString())
+        return value.string();
+    buffer = value.toString();
+    return buffer;
+}
+
+// Texts compare by their bytes, as compareValues orders them.
+bool compareTexts(FilterOp op, std::string_view x, std::string_view y) {
+    if (op == FilterOp::StartsWith)
+        return x.starts_with(y);
+    if (op == FilterOp::Contains)
+        return x.find(y) != std::string_view::npos;
+    return holds(op, x.compare(y));
+}
+
+// Compares two operand values; false when either is NULL or they cannot be compared.
+bool compare(FilterOp op, const Value& left, const Value& right, bool ignoreCase) {
+    if (op == FilterOp::IsNull)
+        return left.isNull();
+    if (op == FilterOp::IsNotNull)
+        return !left.isNull();
+    if (left.isNull() || right.isNull())
+        return false;
+    if (op == FilterOp::StartsWith || op == FilterOp::Contains || (left.isString() && right.isString())) {
+        if (ignoreCase)
+            return compareTexts(op, ansiUpper(left.toString()), ansiUpper(right.toString()));
+        std::string leftText;
+        std::string rightText;
+        return compareTexts(op, textOf(left, leftText), textOf(right, rightText));
+    }
+    if (left.isNumber() != right.isNumber()) {
+        // A number against a text: the text must read as a number.
+        const Value& text = left.isNumber() ? right : left;
+        double number = 0;
+        if (!text.isString() || !parseNumberText(text.string(), number))
+            return false;
+        return holds(op, left.isNumber() ? compareValues(left, Value(number)) : compareValues(Value(number), right));
+    }
+    return holds(op, compareValues(left, right));
+}
+
 struct CompareNode final : Node {
     FilterOp op;
     OperandPtr left;
@@ -136,7 +153,9 @@ struct CompareNode final : Node {
     CompareNode(FilterOp o, OperandPtr l, OperandPtr r, bool i)
         : op(o), left(std::move(l)), right(std::move(r)), ignoreCase(i) {}
     bool test(const std::vector<Value>& row) const override {
-        return compare(op, left->eval(row), right->eval(row), ignoreCase);
+        Value leftScratch;
+        Value rightScratch;
+        return compare(op, left->eval(row, leftScratch), right->eval(row, rightScratch), ignoreCase);
     }
     NodePtr bind(const std::vector<FieldDef>& fields) const override {
         return std::make_shared<CompareNode>(op, left->bind(fields), right->bind(fields), ignoreCase);
@@ -149,11 +168,15 @@ struct LikeNode final : Node {
     bool negate;
     LikeNode(OperandPtr l, OperandPtr p, bool n) : left(std::move(l)), pattern(std::move(p)), negate(n) {}
     bool test(const std::vector<Value>& row) const override {
-        const Value text = left->eval(row);
-        const Value mask = pattern->eval(row);
+        Value textScratch;
+        Value maskScratch;
+        const Value& text = left->eval(row, textScratch);
+        const Value& mask = pattern->eval(row, maskScratch);
         if (text.isNull() || mask.isNull())
             return false;
-        return likeMatches(text.toString(), mask.toString()) != negate;
+        std::string textBuffer;
+        std::string maskBuffer;
+        return likeMatches(textOf(text, textBuffer), textOf(mask, maskBuffer)) != negate;
     }
     NodePtr bind(const std::vector<FieldDef>& fields) const override {
         return std::make_shared<LikeNode>(left->bind(fields), pattern->bind(fields), negate);
