@@ -1,6 +1,7 @@
 #include "core/dataset/DataPacket.h"
 
 #include "core/base/Ansi.h"
+#include "core/base/AtomicFile.h"
 #include "core/base/Error.h"
 
 #include <QFile>
@@ -12,12 +13,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <cerrno>
 #include <cstring>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace siops {
 
@@ -445,60 +441,6 @@ bool isValidUtf8(std::string_view text) {
     return !decoder.hasError();
 }
 
-[[noreturn]] void cannotWrite(const QString& path, int error) {
-    throw Error(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
-                    .arg(path, QString::fromLocal8Bit(std::strerror(error))));
-}
-
-// Writes the bytes to a new file beside the target and renames it over the target only when
-// every byte is on disk, so that a full disk or a lost folder never leaves half a packet where
-// a whole one stood.
-void writeFileReplacing(const QString& path, const std::string& bytes) {
-    const QByteArray target = QFile::encodeName(path);
-    QByteArray temporary = target + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        throw Error(QStringLiteral("Não foi possível criar o arquivo %1: %2")
-                        .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
-    const auto fail = [&](int error) {
-        ::close(fd);
-        ::unlink(temporary.constData());
-        cannotWrite(path, error);
-    };
-    struct stat existing {};
-    mode_t mode = 0;
-    if (::stat(target.constData(), &existing) == 0) {
-        mode = existing.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    if (::fchmod(fd, mode) != 0)
-        fail(errno);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            fail(written < 0 ? errno : ENOSPC);
-        done += std::size_t(written);
-    }
-    if (::fsync(fd) != 0)
-        fail(errno);
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(temporary.constData());
-        cannotWrite(path, error);
-    }
-    if (::rename(temporary.constData(), target.constData()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.constData());
-        cannotWrite(path, error);
-    }
-}
-
 } // namespace
 
 std::string formatPacketFloat(double value) {
@@ -648,7 +590,7 @@ void readDataPacket(DataSet& dataSet, std::string_view packet) {
 
 void saveToFile(DataSet& dataSet, const QString& path) {
     const std::string packet = writeDataPacket(dataSet);
-    writeFileReplacing(path, packet);
+    writeFileAtomically(path, packet);
 }
 
 void loadFromFile(DataSet& dataSet, const QString& path) {
