@@ -3,7 +3,6 @@
 #include "core/db/ProductLogin.h"
 
 namespace siops::testing {
-
 namespace {
 
 // A scratch database needs no protection against a power cut: writes go without syncing.
@@ -13,6 +12,10 @@ DatabaseLayout scratchLayout()
     layout.forcedWrites = false;
     return layout;
 }
+
+// The user attachments to a database other than the one asking.
+const QString kOtherAttachments =
+    QStringLiteral("FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0");
 
 } // namespace
 
@@ -47,10 +50,15 @@ int otherAttachments(const QString& path)
 {
     Connection probe;
     probe.params() = productLogin(path);
-    const SqlResult result = probe.select(QStringLiteral(
-        "SELECT COUNT(*) AS N FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
-        "AND MON$SYSTEM_FLAG = 0"));
+    const SqlResult result = probe.select(QStringLiteral("SELECT COUNT(*) AS N ") + kOtherAttachments);
     return static_cast<int>(result.rows.at(0).at(0).toInteger());
+}
+
+void cutOtherAttachments(const QString& database)
+{
+    Connection administrator;
+    administrator.params() = productLogin(database);
+    administrator.execute(QStringLiteral("DELETE ") + kOtherAttachments);
 }
 
 } // namespace siops::testing

@@ -34,4 +34,8 @@ void createDatabaseFile(const QString& path);
 // everything it opened expects none.
 int otherAttachments(const QString& path);
 
+// Cuts every other user attachment to a database ("host:path" on a server), as an administrator
+// does by deleting them from the monitoring table: their next call finds the attachment lost.
+void cutOtherAttachments(const QString& database);
+
 } // namespace siops::testing
