@@ -109,8 +109,18 @@ TEST_F(DataModule, AMissingPreviousExerciseIsReportedAtEveryAttemptAndTheOpenFai
 
 TEST_F(DataModule, AMissingCurrentExerciseEndsTheModuleWithoutAttemptingTheConnection)
 {
+    qputenv("QORA_DB_PASSWORD", "segredo-do-administrador");
+    ::testing::internal::CaptureStderr();
     int terminations = 0;
     Tdm module([&] { ++terminations; });
+    const QString report = QString::fromLocal8Bit(::testing::internal::GetCapturedStderr());
+    qunsetenv("QORA_DB_PASSWORD");
+
+    // Standard error tells an administrator where the module looked and the engine's reason.
+    EXPECT_TRUE(report.contains(QStringLiteral("\"") + installation.databasePath(2014) + QStringLiteral("\"")))
+        << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("No such file or directory"))) << report.toStdString();
+    EXPECT_FALSE(report.contains(QStringLiteral("segredo"))) << report.toStdString();
 
     EXPECT_EQ(terminations, 1);
     EXPECT_TRUE(module.terminationRequested());
