@@ -291,7 +291,7 @@ TEST(Connection, ALostAttachmentIsReportedAndTheNextUseConnectsAfresh)
     connection.startTransaction();
     connection.execute(QStringLiteral("INSERT INTO T VALUES (1)"));
 
-    testing::cutOtherAttachments(database.path());
+    testing::cutAttachment(connection);
     try {
         connection.execute(QStringLiteral("INSERT INTO T VALUES (2)"));
         FAIL() << "no error";
@@ -315,7 +315,7 @@ TEST(Connection, ACutAttachmentIsDroppedQuietlyByDisconnect)
     Connection connection;
     connection.params() = database.params();
     connection.connect();
-    testing::cutOtherAttachments(database.path());
+    testing::cutAttachment(connection);
     EXPECT_NO_THROW(connection.disconnect());
     EXPECT_FALSE(connection.connected());
 }

@@ -95,7 +95,7 @@ TEST_F(ProviderOnDeductions, ALostConnectionEndsTheSaveAndRollsItBack)
     relate(2, "9510", "4920");
     connection.startTransaction();
     connection.execute(QStringLiteral("UPDATE DEDUCOES SET CONTA_SIOPS = '4999' WHERE FICHA = 1"));
-    testing::cutOtherAttachments(database.path());
+    testing::cutAttachment(connection);
 
     EXPECT_THROW(provider.applyUpdates(page), ConnectionLost);
     EXPECT_FALSE(connection.inTransaction());
