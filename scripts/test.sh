@@ -10,9 +10,10 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh
 
-server_ini="$PWD/build/firebird-server"
+root=$PWD
+server_ini="$root/build/firebird-server"
 if scripts/firebird-server.sh start "$server_ini"; then
-  trap 'scripts/firebird-server.sh stop' EXIT
+  trap '"$root/scripts/firebird-server.sh" stop' EXIT
   export SIOPS_SERVER_INI_FOLDER="$server_ini"
 elif [[ -n ${CI:-} ]]; then
   echo "O servidor Firebird não pôde ser iniciado: o grupo cliente/servidor não pode rodar." >&2
