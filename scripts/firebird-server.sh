@@ -123,7 +123,7 @@ stop_server() {
   local server guard
   server=$(running_server) || return 0
   # The guard restarts a server that ends; it goes first and takes the server with it.
-  guard=$(ps -o ppid= -p "$server" | tr -d ' ')
+  guard=$(as_root awk '{ print $4 }' "/proc/$server/stat" 2>/dev/null || true)
   if [[ -n $guard && $guard != 1 ]]; then
     as_root kill -TERM "$guard" 2>/dev/null || true
   fi
