@@ -15,6 +15,7 @@
 #include "data/Udm.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace siops {
 namespace {
@@ -118,35 +119,83 @@ TEST_F(ClientServer, SummingDatasetsReturnTheRowsOfTheEmbeddedEngine)
     }
 }
 
-// An expense category of this test alone, which no allocation uses, so that the sums read by
-// the other cases stay as they are.
-const QString kCategory = QStringLiteral("9.9.99.99");
+// An expense category of one test alone, which no allocation uses, so that the sums the other
+// cases read stay as they are: made afresh on the server, related to a SIOPS code on the page
+// of a relationship save, and removed afterwards.
+class CategoryOnTheServer {
+public:
+    CategoryOnTheServer(Connection& connection, const char* code)
+        : connection_(connection),
+          page_(connection, QStringLiteral("SELECT CATEC, CONTA_SIOPS FROM TABCATEC WHERE CATEC = :CATEC"))
+    {
+        category_.set(QStringLiteral("CATEC"), std::string(code));
+        connection.execute(QStringLiteral("DELETE FROM TABCATEC WHERE CATEC = :CATEC"), category_);
+        connection.execute(
+            QStringLiteral("INSERT INTO TABCATEC (CATEC, NOME, CONTA_SIOPS) VALUES (:CATEC, 'SERVIDOR', NULL)"),
+            category_);
+        page_.params() = category_;
+        page_.open();
+        page_.edit();
+        page_.setString("CONTA_SIOPS", "3319099");
+        page_.post();
+    }
+    ~CategoryOnTheServer() { fresh().execute(QStringLiteral("DELETE FROM TABCATEC WHERE CATEC = :CATEC"), category_); }
+
+    // Writes the page's change through a provider; the rows refused.
+    int apply() { return Provider(connection_, QStringLiteral("TABCATEC"), {"CATEC"}).applyUpdates(page_); }
+
+    // The category's code and name as a new attachment reads them.
+    std::vector<Value> stored()
+    {
+        return fresh()
+            .select(QStringLiteral("SELECT CONTA_SIOPS, NOME FROM TABCATEC WHERE CATEC = :CATEC"), category_)
+            .rows.at(0);
+    }
+
+    const SqlParams& category() const { return category_; }
+
+private:
+    Connection& fresh()
+    {
+        reader_ = std::make_unique<Connection>();
+        reader_->params() = connection_.params();
+        return *reader_;
+    }
+
+    Connection& connection_;
+    SqlParams category_;
+    SqlDataSet page_;
+    std::unique_ptr<Connection> reader_;
+};
 
 TEST_F(ClientServer, AProviderSaveCommitsOnTheServer)
 {
     Tdm module;
-    SqlParams category;
-    category.set(QStringLiteral("CATEC"), kCategory.toStdString());
-    module.Conexao.execute(QStringLiteral("DELETE FROM TABCATEC WHERE CATEC = :CATEC"), category);
-    module.Conexao.execute(
-        QStringLiteral("INSERT INTO TABCATEC (CATEC, NOME, CONTA_SIOPS) VALUES (:CATEC, 'SERVIDOR', NULL)"), category);
-
-    SqlDataSet page(module.Conexao, QStringLiteral("SELECT CATEC, CONTA_SIOPS FROM TABCATEC WHERE CATEC = :CATEC"));
-    page.params() = category;
-    page.open();
-    page.edit();
-    page.setString("CONTA_SIOPS", "3319099");
-    page.post();
-    Provider provider(module.Conexao, QStringLiteral("TABCATEC"), {"CATEC"});
+    CategoryOnTheServer category(module.Conexao, "9.9.99.99");
     module.Conexao.startTransaction();
-    EXPECT_EQ(provider.applyUpdates(page), 0);
+    EXPECT_EQ(category.apply(), 0);
     module.Conexao.commit();
+    EXPECT_EQ(category.stored(), (std::vector<Value>{Value("3319099"), Value("SERVIDOR")}));
+}
 
-    Connection other;
-    other.params() = productLogin(currentDatabase());
-    EXPECT_EQ(other.select(QStringLiteral("SELECT CONTA_SIOPS FROM TABCATEC WHERE CATEC = :CATEC"), category).rows,
-              (Rows{{Value("3319099")}}));
-    other.execute(QStringLiteral("DELETE FROM TABCATEC WHERE CATEC = :CATEC"), category);
+// The attachment is cut while a save runs: the save ends with the lost connection instead of
+// counting refused rows, the server keeps nothing of it, and the next save connects afresh.
+TEST_F(ClientServer, ASaveWhoseAttachmentIsCutEndsAndRollsBack)
+{
+    Tdm module;
+    CategoryOnTheServer category(module.Conexao, "9.9.99.98");
+    module.Conexao.startTransaction();
+    module.Conexao.execute(QStringLiteral("UPDATE TABCATEC SET NOME = 'MEIO' WHERE CATEC = :CATEC"), category.category());
+    testing::cutAttachment(module.Conexao);
+
+    EXPECT_THROW(category.apply(), ConnectionLost);
+    EXPECT_FALSE(module.Conexao.inTransaction());
+    EXPECT_EQ(category.stored(), (std::vector<Value>{Value(), Value("SERVIDOR")}));
+
+    module.Conexao.startTransaction();
+    EXPECT_EQ(category.apply(), 0);
+    module.Conexao.commit();
+    EXPECT_EQ(category.stored(), (std::vector<Value>{Value("3319099"), Value("SERVIDOR")}));
 }
 
 TEST_F(ClientServer, ACutAttachmentIsLostAndTheNextUseConnectsAfresh)
