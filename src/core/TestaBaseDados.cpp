@@ -19,7 +19,7 @@ QString databaseCode(QString code)
 
 } // namespace
 
-bool TESTA_BASE_DADOS(const QString& fileName, const QString& code)
+bool TESTA_BASE_DADOS(const QString& fileName, const QString& code, QString* reason)
 {
     const QString path = RETORNA_CAMINHO(databaseCode(code)) + fileName;
     Connection probe;
@@ -28,7 +28,9 @@ bool TESTA_BASE_DADOS(const QString& fileName, const QString& code)
         probe.connect();
         probe.disconnect();
         return true;
-    } catch (const Error&) {
+    } catch (const Error& error) {
+        if (reason)
+            *reason = error.text();
         return false; // the probe's destructor drops whatever was left
     }
 }

@@ -9,6 +9,7 @@
 #include "core/db/ProductLogin.h"
 
 #include <QStringList>
+#include <cstdio>
 
 namespace siops {
 
@@ -67,6 +68,17 @@ const QString kNotS = QStringLiteral("(NOT D.EXTRA = 'S')");
 const QString kCategory = QStringLiteral("C.CONTA_SIOPS AS CATEC");
 const QString kSubFunction = QStringLiteral("D.SUBFUNCAO");
 
+// The message box only says that the database was not found; an administrator reads on the
+// standard error where the module looked, as whom, and what the engine answered, to tell a
+// wrong password from a missing file or a stopped server. The password is never written.
+void reportUnreachable(const QString& location, const QString& reason)
+{
+    const QString report = QStringLiteral("Base de Dados do sistema não encontrada em \"%1\" (usuário %2): %3\n")
+                               .arg(location, productLogin(location).userName, reason);
+    std::fputs(report.toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+}
+
 } // namespace
 
 Tdm::Tdm(std::function<void()> requestTermination)
@@ -116,7 +128,9 @@ void Tdm::DataModuleCreate()
 void Tdm::ConexaoBeforeConnect(Connection& conexao)
 {
     const QString arquivo = databaseFile(configuredYear());
-    if (!TESTA_BASE_DADOS(arquivo, QStringLiteral("D"))) {
+    QString reason;
+    if (!TESTA_BASE_DADOS(arquivo, QStringLiteral("D"), &reason)) {
+        reportUnreachable(RETORNA_CAMINHO(QStringLiteral("B")) + arquivo, reason);
         // Nothing works without the current exercise: say so, end the module, and leave the
         // connection unopened rather than let the client fail on the missing file.
         showBox(QStringLiteral("Base de Dados do sistema não encontrada !!! O Sistema será finalizado."),

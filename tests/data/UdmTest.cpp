@@ -7,13 +7,13 @@
 #include "core/base/MessageService.h"
 
 #include <QFile>
-#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace siops {
 namespace {
 
 using testing::ScratchInstallation;
+using testing::sumsOfYear;
 
 const QString kMissingCurrent = QStringLiteral("Base de Dados do sistema não encontrada !!! O Sistema será finalizado.");
 const QString kMissingPrevious = QStringLiteral(
@@ -109,8 +109,18 @@ TEST_F(DataModule, AMissingPreviousExerciseIsReportedAtEveryAttemptAndTheOpenFai
 
 TEST_F(DataModule, AMissingCurrentExerciseEndsTheModuleWithoutAttemptingTheConnection)
 {
+    qputenv("QORA_DB_PASSWORD", "segredo-do-administrador");
+    ::testing::internal::CaptureStderr();
     int terminations = 0;
     Tdm module([&] { ++terminations; });
+    const QString report = QString::fromLocal8Bit(::testing::internal::GetCapturedStderr());
+    qunsetenv("QORA_DB_PASSWORD");
+
+    // Standard error tells an administrator where the module looked and the engine's reason.
+    EXPECT_TRUE(report.contains(QStringLiteral("\"") + installation.databasePath(2014) + QStringLiteral("\"")))
+        << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("No such file or directory"))) << report.toStdString();
+    EXPECT_FALSE(report.contains(QStringLiteral("segredo"))) << report.toStdString();
 
     EXPECT_EQ(terminations, 1);
     EXPECT_TRUE(module.terminationRequested());
@@ -154,26 +164,6 @@ const QStringList kAllocations{
 
 using Rows = std::vector<std::vector<Value>>;
 
-Rows rowsOf(SqlDataSet& dataSet, int year)
-{
-    dataSet.close();
-    dataSet.params().set(QStringLiteral("DATAINI"), QDate(year, 1, 1));
-    dataSet.params().set(QStringLiteral("DATAFIM"), QDate(year, 12, 31));
-    dataSet.open();
-    Rows rows;
-    for (dataSet.first(); !dataSet.eof(); dataSet.next()) {
-        std::vector<Value> row;
-        for (int field = 0; field < dataSet.fieldCount(); ++field)
-            row.push_back(dataSet.value(field));
-        rows.push_back(row);
-    }
-    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
-        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                            [](const Value& x, const Value& y) { return compareValues(x, y) < 0; });
-    });
-    return rows;
-}
-
 TEST_F(DataModule, TheDesignedExpenseTextsSumTheHealthAllocationsPerEntityAndCode)
 {
     build({2014, 2013});
@@ -185,20 +175,20 @@ TEST_F(DataModule, TheDesignedExpenseTextsSumTheHealthAllocationsPerEntityAndCod
     const Value none;
 
     // Previous exercise: only allocations marked 'N'; the 'X' one and its commitment stay out.
-    EXPECT_EQ(rowsOf(module.cdsDESPESA_ANT, 2013),
+    EXPECT_EQ(sumsOfYear(module.cdsDESPESA_ANT, 2013),
               (Rows{{Value(901), none, Value(300.30), Value(0.0), Value(0.0), Value(0.0)},
                     {Value(901), Value("3319011"), Value(10.57), Value(0.0), Value(0.0), Value(0.0)},
                     {Value(902), Value("3319011"), Value(1.0), Value(0.0), Value(0.0), Value(0.0)}}));
-    EXPECT_EQ(rowsOf(module.cdsSUB_ANT, 2013),
+    EXPECT_EQ(sumsOfYear(module.cdsSUB_ANT, 2013),
               (Rows{{Value(901), Value("301"), Value(300.30), Value(0.0), Value(0.0), Value(0.0)},
                     {Value(901), Value("302"), Value(10.57), Value(0.0), Value(0.0), Value(0.0)},
                     {Value(902), Value("302"), Value(51.0), Value(20.0), Value(0.0), Value(0.0)}}));
     // Current exercise: the initial appropriation of every allocation not marked 'S'.
-    EXPECT_EQ(rowsOf(module.cdsDESPESA, 2014),
+    EXPECT_EQ(sumsOfYear(module.cdsDESPESA, 2014),
               (Rows{{Value(901), none, Value(300.30)},
                     {Value(901), Value("3319011"), Value(0.57)},
                     {Value(902), Value("3319011"), Value(51.0)}}));
-    EXPECT_EQ(rowsOf(module.cdsSUB, 2014),
+    EXPECT_EQ(sumsOfYear(module.cdsSUB, 2014),
               (Rows{{Value(901), Value("301"), Value(300.30)},
                     {Value(901), Value("302"), Value(0.57)},
                     {Value(902), Value("302"), Value(51.0)}}));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <stdexcept>
 
 namespace siops {
@@ -10,10 +11,22 @@ namespace siops {
 // window can show any failure with the same code.
 class Error : public std::runtime_error {
 public:
-    explicit Error(const QString& text) : std::runtime_error(text.toStdString()) {}
+    explicit Error(const QString& text) : Error(text, 0) {}
+    // An error the database engine reported, with the engine's own code for it (the first code
+    // of its status: isc_network_error, isc_att_shutdown, ...). The text tells the user what
+    // happened; the code lets the connection layer tell a lost connection from a refused row.
+    Error(const QString& text, std::intptr_t engineCode)
+        : std::runtime_error(text.toStdString()), engineCode_(engineCode)
+    {
+    }
 
     // The message as the user reads it.
     QString text() const { return QString::fromUtf8(what()); }
+    // The engine's code of the failure; 0 for the system's own errors.
+    std::intptr_t engineCode() const { return engineCode_; }
+
+private:
+    std::intptr_t engineCode_;
 };
 
 // The "silent abort": cancels an operation or an insert without a message of its own.

@@ -112,6 +112,15 @@ struct Connection::Attachment {
     }
 };
 
+ConnectionLost::ConnectionLost(const Error& cause)
+    : Error(QStringLiteral("A conexão com a base de dados foi perdida: o servidor foi parado, a conexão foi "
+                           "encerrada ou a rede falhou. A operação em andamento foi desfeita; a próxima "
+                           "operação conectará novamente.\n")
+                + cause.text(),
+            cause.engineCode())
+{
+}
+
 Connection::Connection() = default;
 
 Connection::~Connection()
@@ -156,8 +165,29 @@ void Connection::disconnect()
     if (attachment->transaction)
         Attachment::rollbackQuietly(attachment->transaction);
     attachment->transaction.reset();
-    fb::call([&](ThrowStatusWrapper* st) { attachment->handle->detach(st); });
-    fb::consumed(attachment->handle);
+    try {
+        fb::call([&](ThrowStatusWrapper* st) { attachment->handle->detach(st); });
+        fb::consumed(attachment->handle);
+    } catch (const Error& error) {
+        // An attachment the server already dropped has nothing left to detach.
+        if (!fb::meansLostAttachment(error.engineCode()))
+            throw;
+    }
+}
+
+template <class Work>
+auto Connection::guarded(Work&& work) -> decltype(work())
+{
+    try {
+        return work();
+    } catch (const Error& error) {
+        if (!connected() || !fb::meansLostAttachment(error.engineCode()))
+            throw;
+        // The handles of a lost attachment are only given back: the server has dropped the
+        // attachment and rolled back its transactions.
+        attachment_.reset();
+        throw ConnectionLost(error);
+    }
 }
 
 Connection::Attachment& Connection::attachment()
@@ -179,50 +209,58 @@ bool Connection::inTransaction() const
 
 void Connection::startTransaction()
 {
-    Attachment& open = attachment();
-    if (open.transaction)
-        throw Error(QStringLiteral("Transaction already active"));
-    open.transaction = begin(open.handle.get());
+    guarded([&] {
+        Attachment& open = attachment();
+        if (open.transaction)
+            throw Error(QStringLiteral("Transaction already active"));
+        open.transaction = begin(open.handle.get());
+    });
 }
 
 void Connection::commit()
 {
     if (!inTransaction())
         throw Error(QStringLiteral("No transaction active"));
-    commitAndRelease(attachment_->transaction);
+    guarded([&] { commitAndRelease(attachment_->transaction); });
 }
 
 void Connection::rollback()
 {
     if (!inTransaction())
         throw Error(QStringLiteral("No transaction active"));
-    rollbackAndRelease(attachment_->transaction);
+    guarded([&] { rollbackAndRelease(attachment_->transaction); });
+}
+
+template <class Work>
+auto Connection::runStatement(Work&& work)
+{
+    return guarded([&] { return attachment().run(work); });
 }
 
 qint64 Connection::execute(const QString& sql, const SqlParams& params)
 {
-    return attachment().run([&](Firebird::IAttachment* handle, Firebird::ITransaction* transaction) {
+    return runStatement([&](Firebird::IAttachment* handle, Firebird::ITransaction* transaction) {
         return fb::execute(handle, transaction, toPositional(sql), params);
     });
 }
 
 qint64 Connection::executeAsWritten(const QString& sql)
 {
-    return attachment().run([&](Firebird::IAttachment* handle, Firebird::ITransaction* transaction) {
+    return runStatement([&](Firebird::IAttachment* handle, Firebird::ITransaction* transaction) {
         return fb::execute(handle, transaction, PositionalSql{toAnsi(sql), {}}, {});
     });
 }
 
 SqlResult Connection::select(const QString& sql, const SqlParams& params)
 {
-    return attachment().run([&](Firebird::IAttachment* handle, Firebird::ITransaction* transaction) {
+    return runStatement([&](Firebird::IAttachment* handle, Firebird::ITransaction* transaction) {
         return fb::select(handle, transaction, toPositional(sql), params);
     });
 }
 
 SqlResult Connection::selectAsText(const QString& sql, const SqlParams& params)
 {
-    return attachment().run([&](Firebird::IAttachment* handle, Firebird::ITransaction* transaction) {
+    return runStatement([&](Firebird::IAttachment* handle, Firebird::ITransaction* transaction) {
         return fb::select(handle, transaction, toPositional(sql), params, fb::ResultForm::Text);
     });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/Error.h"
 #include "core/db/SqlParams.h"
 #include "core/db/SqlResult.h"
 
@@ -29,6 +30,16 @@ struct DatabaseLayout {
     bool forcedWrites = true;
 };
 
+// The attachment of a connection went away while in use: the server was stopped or shut the
+// database down, an administrator cut the attachment, or the network failed. Whatever was
+// running on it is undone by the server (an open transaction with it), the connection is
+// disconnected, and its next use connects afresh. The text tells the user so in the module's
+// words, followed by the engine's own; the engine's code comes along.
+class ConnectionLost : public Error {
+public:
+    explicit ConnectionLost(const Error& cause);
+};
+
 // One attachment to a Firebird database, in SQL dialect 3, with texts travelling as the
 // Windows-1252 bytes the product family stores them in. It connects on demand: the first
 // statement or dataset that needs it runs the before-connect handler and attaches, and
@@ -36,7 +47,11 @@ struct DatabaseLayout {
 //
 // Statements run in a read-committed transaction of their own, committed at once, unless a
 // transaction was begun explicitly with startTransaction(): then they run in that one until
-// commit() or rollback().
+// commit() or rollback(). Every transaction waits for a row another transaction holds instead
+// of failing at once.
+//
+// When the attachment turns out to be lost, the call that found it raises ConnectionLost and
+// the connection is disconnected (the open transaction gone with it).
 class Connection {
 public:
     // Runs before every connect; may change the parameters. Raising siops::Abort cancels the
@@ -61,7 +76,8 @@ public:
     // to it, without running the before-connect handler. Raises siops::Error when connected
     // already or when the engine refuses (a file of that name exists, say).
     void create(const DatabaseLayout& layout = {});
-    // Rolls back an open transaction and detaches; does nothing when not connected.
+    // Rolls back an open transaction and detaches; does nothing when not connected. A lost
+    // attachment is simply dropped.
     void disconnect();
 
     // The transaction of a save that writes several rows as one.
@@ -85,6 +101,13 @@ public:
 private:
     struct Attachment;
     Attachment& attachment(); // connecting first when needed
+    // Runs work on the attachment; when the engine says the attachment is lost, drops it and
+    // raises ConnectionLost.
+    template <class Work>
+    auto guarded(Work&& work) -> decltype(work());
+    // Runs one statement (see Attachment::run), connecting first when needed.
+    template <class Work>
+    auto runStatement(Work&& work);
 
     ConnectionParams params_;
     BeforeConnect beforeConnect_;

@@ -1,5 +1,6 @@
 #include "core/db/FirebirdApi.h"
 
+#include <algorithm>
 #include <array>
 
 namespace siops::fb {
@@ -21,6 +22,20 @@ QString formatStatus(Firebird::IStatus* status)
     util()->formatStatus(text.data(), static_cast<unsigned>(text.size()), status);
     // File names in the messages are the system's own (UTF-8) bytes.
     return QString::fromLocal8Bit(text.data()).trimmed();
+}
+
+std::intptr_t errorCode(Firebird::IStatus* status)
+{
+    const ISC_STATUS* vector = status->getErrors();
+    return vector[0] == isc_arg_gds ? vector[1] : 0;
+}
+
+bool meansLostAttachment(std::intptr_t engineCode)
+{
+    static constexpr std::array<std::intptr_t, 8> lost{isc_network_error, isc_net_read_err,      isc_net_write_err,
+                                                       isc_conn_lost,     isc_lost_db_connection, isc_shutdown,
+                                                       isc_att_shutdown,  isc_bad_db_handle};
+    return std::find(lost.begin(), lost.end(), engineCode) != lost.end();
 }
 
 } // namespace siops::fb

@@ -9,6 +9,7 @@
 
 #include <firebird/Interface.h>
 
+#include <cstdint>
 #include <memory>
 #include <utility>
 
@@ -19,6 +20,13 @@ Firebird::IUtil* util();
 
 // The client's formatted text of a failed status, as Firebird itself prints it.
 QString formatStatus(Firebird::IStatus* status);
+// The engine's code of a failed status: the first error code it carries, 0 when none.
+std::intptr_t errorCode(Firebird::IStatus* status);
+
+// Whether an engine code says that an attachment that was working is gone: the server was
+// stopped or shut the database down, an administrator cut the attachment, or the network
+// between them failed. Every later call on that attachment fails the same way.
+bool meansLostAttachment(std::intptr_t engineCode);
 
 struct Releaser {
     template <class T>
@@ -55,7 +63,7 @@ private:
 };
 
 // Runs a piece of work against the client library with a fresh status and turns the client's
-// exception into siops::Error carrying its formatted text.
+// exception into siops::Error carrying its formatted text and its code.
 template <class Work>
 auto call(Work&& work)
 {
@@ -63,7 +71,7 @@ auto call(Work&& work)
         Status status;
         return std::forward<Work>(work)(&status);
     } catch (const Firebird::FbException& failure) {
-        throw Error(formatStatus(failure.getStatus()));
+        throw Error(formatStatus(failure.getStatus()), errorCode(failure.getStatus()));
     }
 }
 

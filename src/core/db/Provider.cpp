@@ -59,10 +59,11 @@ bool Provider::applyChange(const DataSet& dataSet, const PendingUpdate& change)
                                  conditions.join(QStringLiteral(" AND ")));
     try {
         return connection_->execute(sql, params) > 0;
+    } catch (const ConnectionLost&) {
+        // A lost connection is no refusal of this row: it ends the whole save, and the server
+        // has rolled back what the save had written.
+        throw;
     } catch (const Error&) {
-        // A lost connection is no refusal of this row: it ends the whole save.
-        if (!connection_->connected())
-            throw;
         return false;
     }
 }

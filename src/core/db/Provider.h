@@ -21,7 +21,8 @@ public:
     // is one, and returns the number of rows refused (the update failed or found no row). The
     // dataset's change log stays as it is: the caller merges it after the transaction commits,
     // and after a rollback every change is still pending. Inserted and deleted rows are not
-    // written by this system and raise siops::Error.
+    // written by this system and raise siops::Error. A lost connection ends the save with
+    // ConnectionLost; the save's transaction is gone with the attachment.
     int applyUpdates(const DataSet& dataSet);
 
 private:

@@ -15,6 +15,9 @@ using Firebird::ThrowStatusWrapper;
 constexpr unsigned dialect = 3;
 constexpr unsigned win1252 = 53; // the client's number for the WIN1252 character set
 constexpr short isNull = -1;
+// The most bytes a text parameter carries in a message: its length travels in two bytes, and
+// the engine takes no text column wider than this.
+constexpr std::size_t maximumTextBytes = 32765;
 
 template <class T>
 T readAt(const unsigned char* buffer, unsigned offset)
@@ -81,8 +84,11 @@ public:
             return;
         const MetadataRef declared(statement->getInputMetadata(st));
         const BuilderRef builder(declared->getBuilder(st));
-        for (unsigned i = 0; i < static_cast<unsigned>(names.size()); ++i)
-            describe(st, builder.get(), i, params.value(names[static_cast<qsizetype>(i)]));
+        for (unsigned i = 0; i < static_cast<unsigned>(names.size()); ++i) {
+            const QString& name = names[static_cast<qsizetype>(i)];
+            refuseOverlongText(name, params.value(name));
+            describe(st, builder.get(), i, params.value(name));
+        }
         metadata_.reset(builder->getMetadata(st));
         buffer_.assign(metadata_->getMessageLength(st), 0);
         for (unsigned i = 0; i < static_cast<unsigned>(names.size()); ++i)
@@ -93,6 +99,17 @@ public:
     void* buffer() { return buffer_.empty() ? nullptr : buffer_.data(); }
 
 private:
+    // A longer text would reach the engine cut or empty, and be stored or compared so.
+    static void refuseOverlongText(const QString& name, const Value& value)
+    {
+        if (value.isString() && value.string().size() > maximumTextBytes)
+            throw Error(QStringLiteral("O texto do parâmetro %1 tem %2 bytes, mais do que os %3 que um parâmetro de "
+                                       "texto comporta; ele não foi enviado à base de dados.")
+                            .arg(name)
+                            .arg(value.string().size())
+                            .arg(maximumTextBytes));
+    }
+
     static void describe(ThrowStatusWrapper* st, Firebird::IMetadataBuilder* builder, unsigned i,
                          const Value& value)
     {

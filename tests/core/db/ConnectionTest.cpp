@@ -6,6 +6,8 @@
 
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <future>
 #include <gtest/gtest.h>
 
 namespace siops {
@@ -251,6 +253,112 @@ TEST(Connection, DisconnectLeavesNoAttachmentAndRollsBackAnOpenTransaction)
     connection.disconnect();
     EXPECT_EQ(database.otherAttachments(), 0);
     EXPECT_TRUE(connection.select(QStringLiteral("SELECT A FROM T")).rows.empty());
+}
+
+// Reads and changes of a save see what others committed meanwhile, and a row another save
+// holds is waited for rather than refused at once.
+TEST_F(ConnectionOnAccounts, TransactionsReadCommittedWorkAndWaitForARowAnotherHolds)
+{
+    Connection other;
+    other.params() = database.params();
+
+    connection.startTransaction();
+    EXPECT_EQ(count(QStringLiteral("NOME = 'novo'")), 0);
+    other.execute(QStringLiteral("UPDATE CONTAS SET NOME = 'novo' WHERE FICHA = 2"));
+    EXPECT_EQ(count(QStringLiteral("NOME = 'novo'")), 1); // committed meanwhile, seen at once
+
+    connection.execute(QStringLiteral("UPDATE CONTAS SET NOME = 'meu' WHERE FICHA = 1"));
+    auto waiting = std::async(std::launch::async, [&] {
+        return other.execute(QStringLiteral("UPDATE CONTAS SET NOME = 'dele' WHERE FICHA = 1"));
+    });
+    EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    connection.rollback(); // the row is free again: the waiting change goes through
+    EXPECT_EQ(waiting.get(), 1);
+    EXPECT_EQ(count(QStringLiteral("NOME = 'dele'")), 1);
+}
+
+// An administrator cuts the attachment (as a stopped server or a broken network would end
+// it): the next use says the connection was lost, and the one after connects afresh.
+TEST(Connection, ALostAttachmentIsReportedAndTheNextUseConnectsAfresh)
+{
+    ScratchDatabase database{{QStringLiteral("CREATE TABLE T (A INTEGER)")}};
+    Connection connection;
+    int connects = 0;
+    connection.setBeforeConnect([&](Connection& self) {
+        ++connects;
+        self.params() = database.params();
+    });
+    connection.startTransaction();
+    connection.execute(QStringLiteral("INSERT INTO T VALUES (1)"));
+
+    testing::cutAttachment(connection);
+    try {
+        connection.execute(QStringLiteral("INSERT INTO T VALUES (2)"));
+        FAIL() << "no error";
+    } catch (const ConnectionLost& lost) {
+        EXPECT_TRUE(lost.text().startsWith(QStringLiteral("A conexão com a base de dados foi perdida")))
+            << lost.text().toStdString();
+        EXPECT_NE(lost.engineCode(), 0);
+    }
+    EXPECT_FALSE(connection.connected());
+    EXPECT_FALSE(connection.inTransaction());
+
+    EXPECT_TRUE(connection.select(QStringLiteral("SELECT A FROM T")).rows.empty()); // rolled back
+    EXPECT_EQ(connects, 2);
+    connection.disconnect();
+    EXPECT_EQ(database.otherAttachments(), 0);
+}
+
+TEST(Connection, ACutAttachmentIsDroppedQuietlyByDisconnect)
+{
+    ScratchDatabase database;
+    Connection connection;
+    connection.params() = database.params();
+    connection.connect();
+    testing::cutAttachment(connection);
+    EXPECT_NO_THROW(connection.disconnect());
+    EXPECT_FALSE(connection.connected());
+}
+
+TEST(Connection, EngineErrorsKeepTheEnginesCodeBesideTheText)
+{
+    ScratchDatabase database;
+    Connection connection;
+    connection.params() = database.params();
+    try {
+        connection.select(QStringLiteral("SELECT NADA FROM RDB$DATABASE"));
+        FAIL() << "no error";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.engineCode(), 335544569L); // dynamic SQL error
+    }
+    EXPECT_TRUE(connection.connected()); // a refused statement loses nothing
+    EXPECT_EQ(Error(QStringLiteral("x")).engineCode(), 0);
+}
+
+// A text travels whole or not at all: one longer than the statement can carry is refused
+// with a message that says so, never cut or emptied on the way.
+TEST_F(ConnectionOnAccounts, TextParametersTravelWholeOrAreRefused)
+{
+    connection.execute(QStringLiteral("CREATE TABLE LONGOS (TEXTO VARCHAR(32000))"));
+    const struct {
+        std::size_t length;
+        bool travels;
+    } cases[] = {{0, true}, {32000, true}, {32766, false}, {65536, false}, {70000, false}};
+    for (const auto& [length, travels] : cases) {
+        SqlParams params;
+        params.set(QStringLiteral("TEXTO"), std::string(length, 'x'));
+        const QString sql = QStringLiteral("SELECT CHAR_LENGTH(CAST(:TEXTO AS VARCHAR(32765))) FROM RDB$DATABASE");
+        if (travels) {
+            EXPECT_EQ(connection.select(sql, params).rows.at(0).at(0), Value(static_cast<int>(length))) << length;
+            continue;
+        }
+        try {
+            connection.select(sql, params);
+            ADD_FAILURE() << length << ": no error";
+        } catch (const Error& error) {
+            EXPECT_TRUE(error.text().contains(QString::number(length))) << error.text().toStdString();
+        }
+    }
 }
 
 } // namespace

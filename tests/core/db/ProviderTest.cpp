@@ -86,5 +86,27 @@ TEST_F(ProviderOnDeductions, EveryRowIsTriedAndARollbackKeepsEveryChangePending)
     EXPECT_EQ(page.pendingUpdates().size(), 3u);
 }
 
+// The connection is lost in the middle of a save: the save ends with that error instead of
+// counting refused rows, nothing of it stays in the database, every change is still pending,
+// and the next save connects afresh.
+TEST_F(ProviderOnDeductions, ALostConnectionEndsTheSaveAndRollsItBack)
+{
+    relate(1, "9510", "4910");
+    relate(2, "9510", "4920");
+    connection.startTransaction();
+    connection.execute(QStringLiteral("UPDATE DEDUCOES SET CONTA_SIOPS = '4999' WHERE FICHA = 1"));
+    testing::cutAttachment(connection);
+
+    EXPECT_THROW(provider.applyUpdates(page), ConnectionLost);
+    EXPECT_FALSE(connection.inTransaction());
+    EXPECT_EQ(storedCodes(), (std::vector<std::string>{"NULL", "NULL", "NULL"}));
+    EXPECT_EQ(page.changeCount(), 2);
+
+    connection.startTransaction();
+    EXPECT_EQ(provider.applyUpdates(page), 0);
+    connection.commit();
+    EXPECT_EQ(storedCodes(), (std::vector<std::string>{"4910", "NULL", "4920"}));
+}
+
 } // namespace
 } // namespace siops

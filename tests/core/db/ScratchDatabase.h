@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/db/Connection.h"
+#include "core/db/SqlDataSet.h"
 
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <vector>
 
 namespace siops::testing {
 
@@ -33,5 +35,15 @@ void createDatabaseFile(const QString& path);
 // The number of user attachments to a database other than the one asking: a test that closed
 // everything it opened expects none.
 int otherAttachments(const QString& path);
+
+// Cuts a connection's attachment from a second attachment to its database (embedded or on a
+// server), as an administrator does by deleting it from the monitoring table; a stopped server
+// or a broken network ends it the same way for the connection: its next call finds it lost.
+void cutAttachment(Connection& victim);
+
+// Reopens a summing dataset for the whole of a year (DATAINI 1 January, DATAFIM 31 December)
+// and returns its rows, each as its field values, in ascending order: results without an
+// ORDER BY compared whatever order the engine gave them in.
+std::vector<std::vector<Value>> sumsOfYear(SqlDataSet& dataSet, int year);
 
 } // namespace siops::testing
