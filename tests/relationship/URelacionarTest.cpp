@@ -348,6 +348,16 @@ private slots:
         QCOMPARE(editor.activePeriodPage().dataSet, &editor.cdsRECEITA);
         QCOMPARE(editor.cdsRECEITA.changeCount(), 1);
         QVERIFY(!editor.cdsRECEITA_A.isActive());
+
+        // An error raised by that save: the page stays too, nothing left in a transaction.
+        editor.cdsRECEITA.setBeforeInsert({});
+        editor.cdsRECEITA.append();
+        editor.cdsRECEITA.setString("CONTA_SIOPS", "41112043100");
+        messages_->queueAnswer(MessageAnswer::Yes);
+        QVERIFY_THROWS_EXCEPTION(Error, editor.RzPageControlR->setCurrentIndex(1));
+        QCOMPARE(editor.RzPageControlR->currentIndex(), 0);
+        QVERIFY(!data_->Conexao.inTransaction());
+        QVERIFY(!editor.cdsRECEITA_A.isActive());
     }
 
     void closingAsksAboutPendingChanges_data()
