@@ -1,0 +1,230 @@
+#include "relationship/Propagacao.h"
+
+#include "Pages.h"
+#include "core/base/MessageService.h"
+#include "core/dataset/DataSet.h"
+#include "relationship/AccountPrefixWalk.h"
+
+#include <gtest/gtest.h>
+
+using namespace siops;
+using namespace siops::testing;
+
+namespace {
+
+struct PrefillCase {
+    AccountKind kind;
+    std::string account;
+    const char* prefill;
+};
+
+class PrefilledCodeTest : public ::testing::TestWithParam<PrefillCase> {};
+
+TEST_P(PrefilledCodeTest, NarrowsThePickerToTheAccountsNature) {
+    EXPECT_EQ(prefilledCode(GetParam().kind, GetParam().account), QString::fromUtf8(GetParam().prefill));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, PrefilledCodeTest,
+    ::testing::Values(PrefillCase{AccountKind::Revenue, "11120400", "41112"},
+                      PrefillCase{AccountKind::Revenue, "95101721010200", "49"},
+                      PrefillCase{AccountKind::Revenue, "9", "49"},
+                      PrefillCase{AccountKind::Revenue, "11", "411"},
+                      PrefillCase{AccountKind::Revenue, "", "4"},
+                      PrefillCase{AccountKind::Expense, "3.3.90.30", "3339030"},
+                      PrefillCase{AccountKind::Expense, "3.1", "331"},
+                      PrefillCase{AccountKind::Expense, "3.3.90.30.01", "3339030"},
+                      PrefillCase{AccountKind::Expense, "", "3"},
+                      PrefillCase{AccountKind::Deduction, "95101721010200", "49"},
+                      PrefillCase{AccountKind::Deduction, "", "49"}));
+
+// A picker that answers as scripted and remembers how it was asked.
+struct ScriptedPicker {
+    std::optional<PickedCode> answer;
+    std::vector<PickerRequest> requests;
+    CodePicker picker()
+    {
+        return [this](const PickerRequest& request) {
+            requests.push_back(request);
+            return answer;
+        };
+    }
+};
+
+// Counts what the grid would be told while a walk runs.
+struct DisplayWatch : DataSetObserver {
+    int changedRows = 0;
+    int resets = 0;
+    void rowChanged(int) override { ++changedRows; }
+    void dataSetReset() override { ++resets; }
+};
+
+class ManualChoice : public ::testing::Test {
+protected:
+    Tabdef tabdef;
+    DataSet page;
+    ScriptedPicker picker;
+    ScopedScriptedMessages messages;
+
+    void choose(AccountKind kind, const std::string& codigo, const std::string& tag = "R01")
+    {
+        picker.answer = PickedCode{codigo, tag};
+        chooseCodeByHand(page, kind, tabdef.folder, picker.picker());
+    }
+};
+
+TEST_F(ManualChoice, PassesTheCodeToEveryUnrelatedAccountUnderTheChosenOne) {
+    fillRevenuePage(page, {{"1112", std::nullopt, 1}, {"11120400", std::nullopt, 2}, {"11129900", "", 3},
+                           {"11121000", "41000000000", 4}, {"1113", std::nullopt, 5}, {"1112", std::nullopt, 6},
+                           {"111", std::nullopt, 7}});
+    page.locate("FICHA", Value(6));
+    choose(AccountKind::Revenue, "41112020000");
+
+    EXPECT_EQ(siopsOf(page, "CODRE", "1112", 1), "41112020000");
+    EXPECT_EQ(siopsOf(page, "CODRE", "1112", 6), "41112020000");
+    EXPECT_EQ(siopsOf(page, "CODRE", "11120400"), "41112020000");
+    EXPECT_EQ(siopsOf(page, "CODRE", "11129900"), "41112020000");
+    EXPECT_EQ(siopsOf(page, "CODRE", "11121000"), "41000000000");
+    EXPECT_EQ(siopsOf(page, "CODRE", "1113"), "<null>");
+    EXPECT_EQ(siopsOf(page, "CODRE", "111"), "<null>");
+    EXPECT_EQ(page.asInteger("FICHA"), 6);  // back on the chosen allocation, not the first 1112
+    EXPECT_EQ(page.changeCount(), 4);
+
+    ASSERT_EQ(picker.requests.size(), 1u);
+    EXPECT_EQ(picker.requests[0].title, QStringLiteral("Lista de Códigos da Receita do SIOPS"));
+    EXPECT_EQ(picker.requests[0].code, QStringLiteral("41112"));
+    EXPECT_EQ(picker.requests[0].status, QStringLiteral("1112 - CONTA 1112"));
+    EXPECT_EQ(picker.requests[0].listFile, tabdef.folder + QStringLiteral("SIOPS_RECEITA.XML"));
+}
+
+TEST_F(ManualChoice, ChoosingAgainReplacesTheAccountsCodeButNotItsSubAccounts) {
+    fillRevenuePage(page, {{"1112", std::nullopt}, {"11120400", std::nullopt}});
+    choose(AccountKind::Revenue, "41112020000");
+    page.locate("CODRE", Value("1112"));
+    choose(AccountKind::Revenue, "41112043100");
+    EXPECT_EQ(siopsCodes(page), (std::vector<std::string>{"41112043100", "41112020000"}));
+}
+
+TEST_F(ManualChoice, ExpenseCategoriesKeepTheQueryOrderAndReturnToTheChosenCategory) {
+    // The query's order, which is not the order of the codes' bytes here.
+    fillExpensePage(page, {{"3.3.90.39", std::nullopt}, {"3.3.90", std::nullopt}, {"3.3.90.30", "333903000"},
+                           {"3.1.90.11", std::nullopt}, {"3.3.91", std::nullopt}});
+    page.locate("CATEC", Value("3.3.90"));
+    choose(AccountKind::Expense, "333903900", "D01");
+
+    EXPECT_EQ(siopsCodes(page),
+              (std::vector<std::string>{"333903900", "333903900", "333903000", "<null>", "<null>"}));
+    EXPECT_EQ(page.indexFieldNames(), "");
+    EXPECT_EQ(page.asString("CATEC"), "3.3.90");
+    EXPECT_EQ(picker.requests[0].code, QStringLiteral("33390"));
+    EXPECT_EQ(picker.requests[0].title, QStringLiteral("Lista de Códigos da Despesa do SIOPS"));
+}
+
+TEST_F(ManualChoice, AccountCodesWithQuotesAndWildcardsMatchAsTheCharactersTheyHold) {
+    fillRevenuePage(page, {{"11'2", std::nullopt}, {"11'25", std::nullopt}, {"11_2", std::nullopt},
+                           {"1132", std::nullopt}, {"11%", std::nullopt}, {"11%9", std::nullopt},
+                           {"1109", std::nullopt}});
+    page.locate("CODRE", Value("11'2"));
+    choose(AccountKind::Revenue, "4A");
+    page.locate("CODRE", Value("11_2"));
+    choose(AccountKind::Revenue, "4B");
+    page.locate("CODRE", Value("11%"));
+    choose(AccountKind::Revenue, "4C");
+
+    EXPECT_EQ(siopsOf(page, "CODRE", "11'2"), "4A");
+    EXPECT_EQ(siopsOf(page, "CODRE", "11'25"), "4A");
+    EXPECT_EQ(siopsOf(page, "CODRE", "11_2"), "4B");
+    EXPECT_EQ(siopsOf(page, "CODRE", "1132"), "<null>");
+    EXPECT_EQ(siopsOf(page, "CODRE", "11%"), "4C");
+    EXPECT_EQ(siopsOf(page, "CODRE", "11%9"), "4C");
+    EXPECT_EQ(siopsOf(page, "CODRE", "1109"), "<null>");
+    EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+TEST_F(ManualChoice, TheWalkSuspendsTheGridAndRepaintsItOnce) {
+    fillRevenuePage(page, {{"1112", std::nullopt}, {"11120400", std::nullopt}, {"11129900", std::nullopt}});
+    DisplayWatch watch;
+    page.addObserver(&watch);
+    {
+        AccountPrefixWalk walk(page, AccountKind::Revenue);
+        EXPECT_EQ(walk.fillUnrelated("1112", "41112020000"), 3);
+    }
+    page.removeObserver(&watch);
+    EXPECT_EQ(watch.changedRows, 0);
+    EXPECT_EQ(watch.resets, 1);
+}
+
+struct RefusalCase {
+    AccountKind kind;
+    std::string codigo;
+    std::string tag;
+    const char* message;  // nullptr: accepted
+};
+
+class ManualChoiceRefusal : public ManualChoice, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(ManualChoiceRefusal, ChecksTheConfirmedRow) {
+    const RefusalCase& c = GetParam();
+    fillDeductionPage(page, {{"95101721010200", std::nullopt}, {"95101722010100", std::nullopt}});
+    if (c.kind == AccountKind::Revenue)
+        fillRevenuePage(page, {{"1112", std::nullopt}, {"11120400", std::nullopt}});
+    choose(c.kind, c.codigo, c.tag);
+    if (c.message) {
+        EXPECT_EQ(messages.texts(), QStringList{QString::fromUtf8(c.message)});
+        EXPECT_EQ(messages.shown()[0].caption, QStringLiteral("Atenção"));
+        EXPECT_EQ(messages.shown()[0].icon, MessageIcon::Information);
+        EXPECT_EQ(page.changeCount(), 0);
+    } else {
+        EXPECT_TRUE(messages.texts().isEmpty());
+        EXPECT_EQ(siopsCodes(page), (std::vector<std::string>{c.codigo, "<null>"}));  // no propagation
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ManualChoiceRefusal,
+    ::testing::Values(RefusalCase{AccountKind::Deduction, "49517210102", "D02", nullptr},
+                      RefusalCase{AccountKind::Deduction, "41721010200", "R05",
+                                  "A Conta Relacionada Não é um Conta de Dedução!"},
+                      RefusalCase{AccountKind::Deduction, "4", "R05", "A Conta Relacionada Não é um Conta de Dedução!"},
+                      RefusalCase{AccountKind::Deduction, "49000000000", "", "A Conta Relacionada Não Pode Ser Título!"},
+                      RefusalCase{AccountKind::Revenue, "41000000000", "", "A Conta Relacionada Não Pode Ser Título!"},
+                      RefusalCase{AccountKind::Revenue, "", "", "A Conta Relacionada Não Pode Ser Título!"}));
+
+TEST_F(ManualChoice, AnEmptyPageOpensThePickerAndChangesNothing) {
+    fillRevenuePage(page, {});
+    choose(AccountKind::Revenue, "49517210102", "D02");
+    fillExpensePage(page, {});
+    choose(AccountKind::Expense, "49517210102", "D02");
+    fillDeductionPage(page, {});
+    choose(AccountKind::Deduction, "49517210102", "D02");
+    for (const PickerRequest& request : picker.requests) {
+        EXPECT_EQ(request.status, QStringLiteral(" - "));
+    }
+    EXPECT_EQ(page.changeCount(), 0);
+    EXPECT_EQ(picker.requests[0].code, QStringLiteral("4"));
+    EXPECT_EQ(picker.requests[1].code, QStringLiteral("3"));
+    EXPECT_EQ(picker.requests[2].code, QStringLiteral("49"));
+    EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+TEST_F(ManualChoice, GoingBackFromThePickerChangesNothing) {
+    fillRevenuePage(page, {{"1112", std::nullopt}});
+    picker.answer.reset();
+    chooseCodeByHand(page, AccountKind::Revenue, tabdef.folder, picker.picker());
+    EXPECT_EQ(page.changeCount(), 0);
+    EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+TEST_F(ManualChoice, AMissingCodeListIsReportedBeforeAnyPicker) {
+    fillRevenuePage(page, {{"1112", std::nullopt}});
+    picker.answer = PickedCode{"41112020000", "R01"};
+    chooseCodeByHand(page, AccountKind::Revenue, tabdef.folder + QStringLiteral("ELSEWHERE/"), picker.picker());
+    EXPECT_TRUE(picker.requests.empty());
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Tabdef está desatualizado! Atualize o Modulo "
+                                                           "\"Definição das Tabelas\"!\rO seguinte erro ocorreu: "
+                                                           "Arquivo XML não Encontrado")});
+    EXPECT_EQ(messages.shown()[0].style, MessageStyle::Plain);
+    EXPECT_EQ(page.changeCount(), 0);
+}
+
+} // namespace
