@@ -8,6 +8,7 @@
 #include "data/Udm.h"
 #include "dialogs/QtMessageService.h"
 #include "dialogs/UDMImg.h"
+#include "relationship/URelacionar.h"
 
 #include <QCoreApplication>
 #include <memory>
@@ -70,6 +71,8 @@ int main(int argc, char* argv[])
         TfrmPrincipalSIOPS mainWindow(processContext());
         frmPrincipalSIOPS = &mainWindow;
         QObject::connect(&mainWindow, &TfrmPrincipalSIOPS::terminationRequested, &application, &requestTermination);
+        mainWindow.setRelacionarOpener(
+            [&mainWindow](const RelacionarEntry& entry) { openRelacionar(*dm, entry, &mainWindow); });
         mainWindow.show();
         result = SiopsApplication::exec();
     }

@@ -12,14 +12,29 @@ std::string_view leadingField(std::string_view names)
 
 } // namespace
 
+std::string accountCodeField(RelacionarTipo tipo)
+{
+    switch (tipo) {
+    case RelacionarTipo::Receita: return "CODRE";
+    case RelacionarTipo::Despesa: return "CATEC";
+    case RelacionarTipo::Deducao: break;
+    }
+    return "CODRE_REF";
+}
+
+std::string accountNameField(RelacionarTipo tipo)
+{
+    return tipo == RelacionarTipo::Despesa ? "NOME" : "NOMRE";
+}
+
 bool isUnrelated(const DataSet& page)
 {
     const Value& code = page.value(contaSiopsField);
     return code.isNull() || code.string().empty();
 }
 
-AccountPrefixWalk::AccountPrefixWalk(DataSet& page, AccountKind kind)
-    : page_(page), codeField_(accountCodeField(kind)), display_(page), shownOrder_(page.indexFieldNames())
+AccountPrefixWalk::AccountPrefixWalk(DataSet& page, RelacionarTipo tipo)
+    : page_(page), codeField_(accountCodeField(tipo)), display_(page), shownOrder_(page.indexFieldNames())
 {
     if (!sameNameNoCase(leadingField(shownOrder_), codeField_)) {
         page_.setIndexFieldNames(codeField_);

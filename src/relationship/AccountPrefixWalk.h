@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/dataset/DataSet.h"
-#include "relationship/AccountKind.h"
+#include "app/RelacionarEntries.h"
 
 #include <string>
 
@@ -9,6 +9,11 @@ namespace siops {
 
 // The relationship column of every page: the account's SIOPS code, empty while unrelated.
 inline constexpr const char* contaSiopsField = "CONTA_SIOPS";
+
+// The field of a page that holds the account's own code: CODRE, CATEC or CODRE_REF.
+std::string accountCodeField(RelacionarTipo tipo);
+// The field that names the account: NOMRE or NOME.
+std::string accountNameField(RelacionarTipo tipo);
 
 // Whether the current row of a page has no SIOPS code yet (no value or the empty text).
 bool isUnrelated(const DataSet& page);
@@ -24,7 +29,7 @@ bool isUnrelated(const DataSet& page);
 // and the page is ordered by its account code; a page shown in another order gets it back.
 class AccountPrefixWalk {
 public:
-    AccountPrefixWalk(DataSet& page, AccountKind kind);
+    AccountPrefixWalk(DataSet& page, RelacionarTipo tipo);
     ~AccountPrefixWalk();
     AccountPrefixWalk(const AccountPrefixWalk&) = delete;
     AccountPrefixWalk& operator=(const AccountPrefixWalk&) = delete;

@@ -38,7 +38,7 @@ void fillExpenseCodes(DataSet& page, DataSet& packet)
 {
     const int code = packet.fieldIndex(contaSiopsField);
     const int account = packet.fieldIndex(fileCodeField);
-    AccountPrefixWalk walk(page, AccountKind::Expense);
+    AccountPrefixWalk walk(page, RelacionarTipo::Despesa);
     for (packet.first(); !packet.eof(); packet.next())
         if (hasCode(packet.value(code)))
             walk.fillUnrelated(packet.value(account).toString(), packet.value(code).toString());
@@ -53,13 +53,13 @@ QString exportFileName(const QString& chosen)
         : chosen + QStringLiteral(".xml");
 }
 
-void exportRelationships(DataSet& page, AccountKind kind, DataSet& packet, const QString& file)
+void exportRelationships(DataSet& page, RelacionarTipo tipo, DataSet& packet, const QString& file)
 {
     packet.close();
     packet.setFields({FieldDef::string(contaSiopsField, 30), FieldDef::string(fileCodeField, 30)});
     packet.createDataSet();
     saveToFile(packet, file);
-    const std::string codeField = accountCodeField(kind);
+    const std::string codeField = accountCodeField(tipo);
     const ControlsDisabler display(page);
     for (page.first(); !page.eof(); page.next()) {
         if (isUnrelated(page))
@@ -74,7 +74,7 @@ void exportRelationships(DataSet& page, AccountKind kind, DataSet& packet, const
     showMessage(QStringLiteral("Exportado Com Sucesso!"));
 }
 
-void importRelationships(DataSet& page, AccountKind kind, DataSet& packet, const QString& file,
+void importRelationships(DataSet& page, RelacionarTipo tipo, DataSet& packet, const QString& file,
                          const std::function<void(const std::function<void()>&)>& whileWaiting)
 {
     loadFromFile(packet, file);
@@ -83,7 +83,7 @@ void importRelationships(DataSet& page, AccountKind kind, DataSet& packet, const
         return;
     }
     whileWaiting([&] {
-        if (kind == AccountKind::Revenue)
+        if (tipo == RelacionarTipo::Receita)
             overwriteRevenueCodes(page, packet);
         else
             fillExpenseCodes(page, packet);

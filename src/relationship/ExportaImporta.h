@@ -1,6 +1,6 @@
 #pragma once
 
-#include "relationship/AccountKind.h"
+#include "app/RelacionarEntries.h"
 
 #include <QString>
 #include <functional>
@@ -18,7 +18,7 @@ QString exportFileName(const QString& chosen);
 // order, each an inserted row of the packet's change log. `packet` is the editor's export
 // dataset, rebuilt from scratch. Says "Exportado Com Sucesso!" when the file is written; an
 // error writing it reaches the caller.
-void exportRelationships(DataSet& page, AccountKind kind, DataSet& packet, const QString& file);
+void exportRelationships(DataSet& page, RelacionarTipo tipo, DataSet& packet, const QString& file);
 
 // Applies a relationship file to a page: on a revenue page each file row overwrites the code
 // of the first account with exactly its CODIGO; on an expense page it fills every unrelated
@@ -26,7 +26,7 @@ void exportRelationships(DataSet& page, AccountKind kind, DataSet& packet, const
 // without rows is reported and changes nothing. The page ends on its first row, its changes
 // pending for the save. An unreadable file, or one without the two fields, raises the data
 // layer's error with the rows already applied left pending.
-void importRelationships(DataSet& page, AccountKind kind, DataSet& packet, const QString& file,
+void importRelationships(DataSet& page, RelacionarTipo tipo, DataSet& packet, const QString& file,
                          const std::function<void(const std::function<void()>&)>& whileWaiting);
 
 } // namespace siops

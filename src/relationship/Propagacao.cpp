@@ -4,6 +4,9 @@
 #include "core/base/MessageService.h"
 #include "core/dataset/DataSet.h"
 #include "relationship/AccountPrefixWalk.h"
+#include "relationship/CodeList.h"
+
+#include <QFileInfo>
 
 namespace siops {
 
@@ -23,25 +26,25 @@ std::string withoutDots(const std::string& code)
     return digits;
 }
 
-PickerRequest pickerRequest(const DataSet& page, AccountKind kind, const QString& listFile)
+PickerRequest pickerRequest(const DataSet& page, RelacionarTipo tipo, const QString& listFile)
 {
-    const std::string code = page.value(accountCodeField(kind)).toString();
-    return {listFile, pickerTitle(kind), prefilledCode(kind, code),
-            fromAnsi(code) + QStringLiteral(" - ") + page.value(accountNameField(kind)).toText()};
+    const std::string code = page.value(accountCodeField(tipo)).toString();
+    return {listFile, pickerTitle(tipo), prefilledCode(tipo, code),
+            fromAnsi(code) + QStringLiteral(" - ") + page.value(accountNameField(tipo)).toText()};
 }
 
 // Passes the chosen code to the unrelated accounts under the account, then comes back to it:
 // on a revenue page by its allocation and code, several allocations sharing one code.
-void propagate(DataSet& page, AccountKind kind, const std::string& code)
+void propagate(DataSet& page, RelacionarTipo tipo, const std::string& code)
 {
-    const std::string codeField = accountCodeField(kind);
+    const std::string codeField = accountCodeField(tipo);
     const Value account = page.value(codeField);
-    const Value ficha = kind == AccountKind::Revenue ? page.value("FICHA") : Value();
+    const Value ficha = tipo == RelacionarTipo::Receita ? page.value("FICHA") : Value();
     {
-        AccountPrefixWalk walk(page, kind);
+        AccountPrefixWalk walk(page, tipo);
         walk.fillUnrelated(account.toString(), code);
     }
-    if (kind == AccountKind::Revenue)
+    if (tipo == RelacionarTipo::Receita)
         page.locate("FICHA;CODRE", {ficha, account});
     else
         page.locate(codeField, account);
@@ -49,49 +52,48 @@ void propagate(DataSet& page, AccountKind kind, const std::string& code)
 
 } // namespace
 
-QString prefilledCode(AccountKind kind, const std::string& accountCode)
+QString prefilledCode(RelacionarTipo tipo, const std::string& accountCode)
 {
-    switch (kind) {
-    case AccountKind::Revenue:
+    switch (tipo) {
+    case RelacionarTipo::Receita:
         return accountCode.starts_with('9') ? QStringLiteral("49")
                                             : QStringLiteral("4") + fromAnsi(accountCode.substr(0, 4));
-    case AccountKind::Expense:
+    case RelacionarTipo::Despesa:
         return QStringLiteral("3") + fromAnsi(withoutDots(accountCode).substr(0, 6));
-    case AccountKind::Deduction:
+    case RelacionarTipo::Deducao:
         break;
     }
     return QStringLiteral("49");
 }
 
-QString pickerTitle(AccountKind kind)
+QString pickerTitle(RelacionarTipo tipo)
 {
-    return kind == AccountKind::Expense ? QStringLiteral("Lista de Códigos da Despesa do SIOPS")
+    return tipo == RelacionarTipo::Despesa ? QStringLiteral("Lista de Códigos da Despesa do SIOPS")
                                         : QStringLiteral("Lista de Códigos da Receita do SIOPS");
 }
 
-void chooseCodeByHand(DataSet& page, AccountKind kind, const QString& tabdefFolder, const CodePicker& pick)
+void chooseCodeByHand(DataSet& page, RelacionarTipo tipo, const QString& listFile, const CodePicker& pick)
 {
-    const QString listFile = existingCodeListFile(tabdefFolder, kind);
-    if (listFile.isEmpty()) {
-        reportMissingCodeList();
+    if (!QFileInfo::exists(listFile)) {
+        showTabdefDesatualizado();
         return;
     }
-    const std::optional<PickedCode> picked = pick(pickerRequest(page, kind, listFile));
+    const std::optional<PickedCode> picked = pick(pickerRequest(page, tipo, listFile));
     if (!picked || page.isEmpty())
         return;
     if (picked->tag.empty()) {
         refuse(QStringLiteral("A Conta Relacionada Não Pode Ser Título!"));
         return;
     }
-    if (kind == AccountKind::Deduction && !picked->codigo.starts_with("49")) {
+    if (tipo == RelacionarTipo::Deducao && !picked->codigo.starts_with("49")) {
         refuse(QStringLiteral("A Conta Relacionada Não é um Conta de Dedução!"));
         return;
     }
     page.edit();
     page.setString(contaSiopsField, picked->codigo);
     page.post();
-    if (kind != AccountKind::Deduction)
-        propagate(page, kind, picked->codigo);
+    if (tipo != RelacionarTipo::Deducao)
+        propagate(page, tipo, picked->codigo);
 }
 
 } // namespace siops

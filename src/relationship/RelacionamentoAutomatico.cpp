@@ -2,9 +2,9 @@
 
 #include "core/Routines.h"
 #include "core/base/MessageService.h"
-#include "core/dataset/DataPacket.h"
 #include "core/db/SqlDataSet.h"
 #include "relationship/AccountPrefixWalk.h"
+#include "relationship/CodeList.h"
 
 namespace siops {
 
@@ -58,17 +58,12 @@ int derivationYear(const QString& mexer, bool previousExercise)
     return wholeNumber(mexer) - (previousExercise ? 1 : 0);
 }
 
-bool isValidCode(DataSet& codeList, const std::string& code)
-{
-    return codeList.locate("CODIGO;CHAVE", {Value(code), Value("#")}, LocateOption::Partial);
-}
-
-int relateFromDerivedCodes(DataSet& page, AccountKind kind, DataSet& derived, DataSet& codeList)
+int relateFromDerivedCodes(DataSet& page, RelacionarTipo tipo, DataSet& derived, DataSet& codeList)
 {
     int filled = 0;
     page.first();
     {
-        AccountPrefixWalk walk(page, kind);
+        AccountPrefixWalk walk(page, tipo);
         for (derived.first(); !derived.eof(); derived.next()) {
             const std::string& code = derived.asString("SIOPS");
             if (isValidCode(codeList, code))
@@ -82,21 +77,18 @@ int relateFromDerivedCodes(DataSet& page, AccountKind kind, DataSet& derived, Da
 void runAutomaticRelationship(const AutomaticRelationship& run)
 {
     const int year = derivationYear(run.readExercise(), run.previousExercise);
-    if (run.kind == AccountKind::Deduction)
+    if (run.tipo == RelacionarTipo::Deducao)
         return;
-    const QString listFile = existingCodeListFile(run.tabdefFolder, run.kind);
-    if (listFile.isEmpty()) {
-        reportMissingCodeList();
+    if (!loadCodeList(run.codeList, run.listFile)) {
+        showTabdefDesatualizado();
         return;
     }
-    loadFromFile(run.codeList, listFile);
-    run.codeList.setIndexFieldNames("CODIGO");
     run.whileWaiting([&] {
         run.derived.close();
-        run.derived.setCommandText(run.kind == AccountKind::Revenue ? revenueDerivationQuery(year)
+        run.derived.setCommandText(run.tipo == RelacionarTipo::Receita ? revenueDerivationQuery(year)
                                                                     : expenseDerivationQuery(year));
         run.derived.open();
-        relateFromDerivedCodes(run.page, run.kind, run.derived, run.codeList);
+        relateFromDerivedCodes(run.page, run.tipo, run.derived, run.codeList);
     });
     showMessage(QStringLiteral("Relacionamento Automático Executado com Sucesso!"));
 }

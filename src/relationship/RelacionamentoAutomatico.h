@@ -1,6 +1,6 @@
 #pragma once
 
-#include "relationship/AccountKind.h"
+#include "app/RelacionarEntries.h"
 
 #include <QString>
 #include <functional>
@@ -25,25 +25,22 @@ QString expenseDerivationQuery(int year);
 // conversion error.
 int derivationYear(const QString& mexer, bool previousExercise);
 
-// Whether the code list (indexed by CODIGO) holds the code as one an account may be related to.
-bool isValidCode(DataSet& codeList, const std::string& code);
-
 // Walks the derived codes in the order the query gave them and gives each valid one to every
 // unrelated account whose code begins with the row's account code, so that the first derived
 // code that reaches an account decides it. Accounts that hold a code keep it. Ends on the
 // page's first row. Returns how many accounts it filled.
-int relateFromDerivedCodes(DataSet& page, AccountKind kind, DataSet& derived, DataSet& codeList);
+int relateFromDerivedCodes(DataSet& page, RelacionarTipo tipo, DataSet& derived, DataSet& codeList);
 
 // Where the automatic relationship works: the page in front of the user, its query dataset on
 // the page's own connection, the editor's copy of the code list, and what it needs to find the
 // year and the list.
 struct AutomaticRelationship {
     DataSet& page;
-    AccountKind kind;
+    RelacionarTipo tipo;
     bool previousExercise;
     SqlDataSet& derived;
     DataSet& codeList;
-    QString tabdefFolder;
+    QString listFile;  // the kind's code list, reloaded by every run
     // Reads CADCLI.mexer afresh.
     std::function<QString()> readExercise;
     // Runs the database work while the user is told to wait (the editor's wait window).

@@ -57,9 +57,9 @@ protected:
     ScopedScriptedMessages messages;
     int waits = 0;
 
-    void import(AccountKind kind)
+    void import(RelacionarTipo tipo)
     {
-        importRelationships(page, kind, cdsDADOS, file, [this](const std::function<void()>& work) {
+        importRelationships(page, tipo, cdsDADOS, file, [this](const std::function<void()>& work) {
             ++waits;
             work();
         });
@@ -70,7 +70,7 @@ TEST_F(Relationships, ExportWritesEveryRelatedAccountAsAnInsertedRow) {
     fillRevenuePage(page, {{"1112", "41112020000", 1}, {"1113", std::nullopt, 2}, {"1112", "41112043100", 3},
                            {"1325", "", 4}});
     page.setRecNo(3);
-    exportRelationships(page, AccountKind::Revenue, cdsDADOS, file);
+    exportRelationships(page, RelacionarTipo::Receita, cdsDADOS, file);
 
     DataSet written;
     loadFromFile(written, file);
@@ -92,8 +92,8 @@ TEST_F(Relationships, APageWithoutRelatedAccountsExportsAFileThatImportsNothing)
     fillExpensePage(page, {{"3.3.90.30", std::nullopt}});
     QFile::remove(file);
     writeFile(file, {{"999", "OLD"}});  // replaced without a question
-    exportRelationships(page, AccountKind::Expense, cdsDADOS, file);
-    import(AccountKind::Expense);
+    exportRelationships(page, RelacionarTipo::Despesa, cdsDADOS, file);
+    import(RelacionarTipo::Despesa);
     EXPECT_EQ(messages.texts(), (QStringList{QStringLiteral("Exportado Com Sucesso!"),
                                              QStringLiteral("Nenhuma Conta Encontrada para Relacionamento no Arquivo!")}));
     EXPECT_EQ(waits, 0);
@@ -105,7 +105,7 @@ TEST_F(Relationships, RevenueImportOverwritesTheFirstAccountWithExactlyTheCode) 
                            {"1113", std::nullopt, 4}, {"11'3", std::nullopt, 5}});
     writeFile(file, {{"41112020000", "1112"}, {"4999", "1112"}, {std::nullopt, "1113"}, {"", "1113"},
                      {"41113050100", "11'3"}, {"4", "9999"}});
-    import(AccountKind::Revenue);
+    import(RelacionarTipo::Receita);
     EXPECT_EQ(siopsOf(page, "CODRE", "1112", 1), "4999");  // the later row for the same code wins
     EXPECT_EQ(siopsOf(page, "CODRE", "1112", 2), "<null>");
     EXPECT_EQ(siopsOf(page, "CODRE", "11120400"), "<null>");
@@ -120,7 +120,7 @@ TEST_F(Relationships, ExpenseImportFillsOnlyUnrelatedCategoriesUnderTheCode) {
     fillExpensePage(page, {{"3.3.90.39", std::nullopt}, {"3.3.90.30", "333903000"}, {"3.3.91.30", std::nullopt},
                            {"3.3.9_.30", std::nullopt}, {"3.1.90.11", std::nullopt}, {"3.3'90", std::nullopt}});
     writeFile(file, {{"333900000", "3.3.90"}, {"333903900", "3.3.90.39"}, {"4", "3.3.9_"}, {"5", "3.3'9"}});
-    import(AccountKind::Expense);
+    import(RelacionarTipo::Despesa);
     EXPECT_EQ(siopsCodes(page),
               (std::vector<std::string>{"333900000", "333903000", "<null>", "4", "<null>", "5"}));
     EXPECT_EQ(page.indexFieldNames(), "");
@@ -129,7 +129,7 @@ TEST_F(Relationships, ExpenseImportFillsOnlyUnrelatedCategoriesUnderTheCode) {
 TEST_F(Relationships, AFileWhoseRowsHaveNoCodeChangesNothingAndStillSucceeds) {
     fillExpensePage(page, {{"3.3.90.39", std::nullopt}});
     writeFile(file, {{"", "3.3.90"}, {std::nullopt, "3"}});
-    import(AccountKind::Expense);
+    import(RelacionarTipo::Despesa);
     EXPECT_EQ(page.changeCount(), 0);
     EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Arquivo Importado Com Sucesso!")});
 }
@@ -143,7 +143,7 @@ TEST_F(Relationships, AFileWithoutTheTwoFieldsEndsTheImportWithTheError) {
     other.setString("CODIGO", "3");
     other.post();
     saveToFile(other, file);
-    EXPECT_THROW(import(AccountKind::Expense), Error);
+    EXPECT_THROW(import(RelacionarTipo::Despesa), Error);
     EXPECT_EQ(page.changeCount(), 0);
 }
 
@@ -176,9 +176,9 @@ TEST_F(Relationships, ExportFromOneExerciseImportsIntoTheOther) {
     source->edit();
     source->setString("CONTA_SIOPS", "41112020000");
     source->post();
-    exportRelationships(*source, AccountKind::Revenue, cdsDADOS, file);
+    exportRelationships(*source, RelacionarTipo::Receita, cdsDADOS, file);
     page.close();
-    importRelationships(*target, AccountKind::Revenue, cdsDADOS, file, [](const std::function<void()>& work) { work(); });
+    importRelationships(*target, RelacionarTipo::Receita, cdsDADOS, file, [](const std::function<void()>& work) { work(); });
     EXPECT_EQ(siopsCodes(*target), siopsCodes(*source));
 }
 

@@ -4,6 +4,7 @@
 #include "core/base/MessageService.h"
 #include "core/dataset/DataSet.h"
 #include "relationship/AccountPrefixWalk.h"
+#include "relationship/RelacionarPages.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ using namespace siops::testing;
 namespace {
 
 struct PrefillCase {
-    AccountKind kind;
+    RelacionarTipo tipo;
     std::string account;
     const char* prefill;
 };
@@ -21,22 +22,22 @@ struct PrefillCase {
 class PrefilledCodeTest : public ::testing::TestWithParam<PrefillCase> {};
 
 TEST_P(PrefilledCodeTest, NarrowsThePickerToTheAccountsNature) {
-    EXPECT_EQ(prefilledCode(GetParam().kind, GetParam().account), QString::fromUtf8(GetParam().prefill));
+    EXPECT_EQ(prefilledCode(GetParam().tipo, GetParam().account), QString::fromUtf8(GetParam().prefill));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, PrefilledCodeTest,
-    ::testing::Values(PrefillCase{AccountKind::Revenue, "11120400", "41112"},
-                      PrefillCase{AccountKind::Revenue, "95101721010200", "49"},
-                      PrefillCase{AccountKind::Revenue, "9", "49"},
-                      PrefillCase{AccountKind::Revenue, "11", "411"},
-                      PrefillCase{AccountKind::Revenue, "", "4"},
-                      PrefillCase{AccountKind::Expense, "3.3.90.30", "3339030"},
-                      PrefillCase{AccountKind::Expense, "3.1", "331"},
-                      PrefillCase{AccountKind::Expense, "3.3.90.30.01", "3339030"},
-                      PrefillCase{AccountKind::Expense, "", "3"},
-                      PrefillCase{AccountKind::Deduction, "95101721010200", "49"},
-                      PrefillCase{AccountKind::Deduction, "", "49"}));
+    ::testing::Values(PrefillCase{RelacionarTipo::Receita, "11120400", "41112"},
+                      PrefillCase{RelacionarTipo::Receita, "95101721010200", "49"},
+                      PrefillCase{RelacionarTipo::Receita, "9", "49"},
+                      PrefillCase{RelacionarTipo::Receita, "11", "411"},
+                      PrefillCase{RelacionarTipo::Receita, "", "4"},
+                      PrefillCase{RelacionarTipo::Despesa, "3.3.90.30", "3339030"},
+                      PrefillCase{RelacionarTipo::Despesa, "3.1", "331"},
+                      PrefillCase{RelacionarTipo::Despesa, "3.3.90.30.01", "3339030"},
+                      PrefillCase{RelacionarTipo::Despesa, "", "3"},
+                      PrefillCase{RelacionarTipo::Deducao, "95101721010200", "49"},
+                      PrefillCase{RelacionarTipo::Deducao, "", "49"}));
 
 // A picker that answers as scripted and remembers how it was asked.
 struct ScriptedPicker {
@@ -66,10 +67,10 @@ protected:
     ScriptedPicker picker;
     ScopedScriptedMessages messages;
 
-    void choose(AccountKind kind, const std::string& codigo, const std::string& tag = "R01")
+    void choose(RelacionarTipo tipo, const std::string& codigo, const std::string& tag = "R01")
     {
         picker.answer = PickedCode{codigo, tag};
-        chooseCodeByHand(page, kind, tabdef.folder, picker.picker());
+        chooseCodeByHand(page, tipo, tabdef.folder + relacionarCodeListFile(tipo), picker.picker());
     }
 };
 
@@ -78,7 +79,7 @@ TEST_F(ManualChoice, PassesTheCodeToEveryUnrelatedAccountUnderTheChosenOne) {
                            {"11121000", "41000000000", 4}, {"1113", std::nullopt, 5}, {"1112", std::nullopt, 6},
                            {"111", std::nullopt, 7}});
     page.locate("FICHA", Value(6));
-    choose(AccountKind::Revenue, "41112020000");
+    choose(RelacionarTipo::Receita, "41112020000");
 
     EXPECT_EQ(siopsOf(page, "CODRE", "1112", 1), "41112020000");
     EXPECT_EQ(siopsOf(page, "CODRE", "1112", 6), "41112020000");
@@ -99,9 +100,9 @@ TEST_F(ManualChoice, PassesTheCodeToEveryUnrelatedAccountUnderTheChosenOne) {
 
 TEST_F(ManualChoice, ChoosingAgainReplacesTheAccountsCodeButNotItsSubAccounts) {
     fillRevenuePage(page, {{"1112", std::nullopt}, {"11120400", std::nullopt}});
-    choose(AccountKind::Revenue, "41112020000");
+    choose(RelacionarTipo::Receita, "41112020000");
     page.locate("CODRE", Value("1112"));
-    choose(AccountKind::Revenue, "41112043100");
+    choose(RelacionarTipo::Receita, "41112043100");
     EXPECT_EQ(siopsCodes(page), (std::vector<std::string>{"41112043100", "41112020000"}));
 }
 
@@ -110,7 +111,7 @@ TEST_F(ManualChoice, ExpenseCategoriesKeepTheQueryOrderAndReturnToTheChosenCateg
     fillExpensePage(page, {{"3.3.90.39", std::nullopt}, {"3.3.90", std::nullopt}, {"3.3.90.30", "333903000"},
                            {"3.1.90.11", std::nullopt}, {"3.3.91", std::nullopt}});
     page.locate("CATEC", Value("3.3.90"));
-    choose(AccountKind::Expense, "333903900", "D01");
+    choose(RelacionarTipo::Despesa, "333903900", "D01");
 
     EXPECT_EQ(siopsCodes(page),
               (std::vector<std::string>{"333903900", "333903900", "333903000", "<null>", "<null>"}));
@@ -125,11 +126,11 @@ TEST_F(ManualChoice, AccountCodesWithQuotesAndWildcardsMatchAsTheCharactersTheyH
                            {"1132", std::nullopt}, {"11%", std::nullopt}, {"11%9", std::nullopt},
                            {"1109", std::nullopt}});
     page.locate("CODRE", Value("11'2"));
-    choose(AccountKind::Revenue, "4A");
+    choose(RelacionarTipo::Receita, "4A");
     page.locate("CODRE", Value("11_2"));
-    choose(AccountKind::Revenue, "4B");
+    choose(RelacionarTipo::Receita, "4B");
     page.locate("CODRE", Value("11%"));
-    choose(AccountKind::Revenue, "4C");
+    choose(RelacionarTipo::Receita, "4C");
 
     EXPECT_EQ(siopsOf(page, "CODRE", "11'2"), "4A");
     EXPECT_EQ(siopsOf(page, "CODRE", "11'25"), "4A");
@@ -146,7 +147,7 @@ TEST_F(ManualChoice, TheWalkSuspendsTheGridAndRepaintsItOnce) {
     DisplayWatch watch;
     page.addObserver(&watch);
     {
-        AccountPrefixWalk walk(page, AccountKind::Revenue);
+        AccountPrefixWalk walk(page, RelacionarTipo::Receita);
         EXPECT_EQ(walk.fillUnrelated("1112", "41112020000"), 3);
     }
     page.removeObserver(&watch);
@@ -155,7 +156,7 @@ TEST_F(ManualChoice, TheWalkSuspendsTheGridAndRepaintsItOnce) {
 }
 
 struct RefusalCase {
-    AccountKind kind;
+    RelacionarTipo tipo;
     std::string codigo;
     std::string tag;
     const char* message;  // nullptr: accepted
@@ -166,9 +167,9 @@ class ManualChoiceRefusal : public ManualChoice, public ::testing::WithParamInte
 TEST_P(ManualChoiceRefusal, ChecksTheConfirmedRow) {
     const RefusalCase& c = GetParam();
     fillDeductionPage(page, {{"95101721010200", std::nullopt}, {"95101722010100", std::nullopt}});
-    if (c.kind == AccountKind::Revenue)
+    if (c.tipo == RelacionarTipo::Receita)
         fillRevenuePage(page, {{"1112", std::nullopt}, {"11120400", std::nullopt}});
-    choose(c.kind, c.codigo, c.tag);
+    choose(c.tipo, c.codigo, c.tag);
     if (c.message) {
         EXPECT_EQ(messages.texts(), QStringList{QString::fromUtf8(c.message)});
         EXPECT_EQ(messages.shown()[0].caption, QStringLiteral("Atenção"));
@@ -182,21 +183,21 @@ TEST_P(ManualChoiceRefusal, ChecksTheConfirmedRow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ManualChoiceRefusal,
-    ::testing::Values(RefusalCase{AccountKind::Deduction, "49517210102", "D02", nullptr},
-                      RefusalCase{AccountKind::Deduction, "41721010200", "R05",
+    ::testing::Values(RefusalCase{RelacionarTipo::Deducao, "49517210102", "D02", nullptr},
+                      RefusalCase{RelacionarTipo::Deducao, "41721010200", "R05",
                                   "A Conta Relacionada Não é um Conta de Dedução!"},
-                      RefusalCase{AccountKind::Deduction, "4", "R05", "A Conta Relacionada Não é um Conta de Dedução!"},
-                      RefusalCase{AccountKind::Deduction, "49000000000", "", "A Conta Relacionada Não Pode Ser Título!"},
-                      RefusalCase{AccountKind::Revenue, "41000000000", "", "A Conta Relacionada Não Pode Ser Título!"},
-                      RefusalCase{AccountKind::Revenue, "", "", "A Conta Relacionada Não Pode Ser Título!"}));
+                      RefusalCase{RelacionarTipo::Deducao, "4", "R05", "A Conta Relacionada Não é um Conta de Dedução!"},
+                      RefusalCase{RelacionarTipo::Deducao, "49000000000", "", "A Conta Relacionada Não Pode Ser Título!"},
+                      RefusalCase{RelacionarTipo::Receita, "41000000000", "", "A Conta Relacionada Não Pode Ser Título!"},
+                      RefusalCase{RelacionarTipo::Receita, "", "", "A Conta Relacionada Não Pode Ser Título!"}));
 
 TEST_F(ManualChoice, AnEmptyPageOpensThePickerAndChangesNothing) {
     fillRevenuePage(page, {});
-    choose(AccountKind::Revenue, "49517210102", "D02");
+    choose(RelacionarTipo::Receita, "49517210102", "D02");
     fillExpensePage(page, {});
-    choose(AccountKind::Expense, "49517210102", "D02");
+    choose(RelacionarTipo::Despesa, "49517210102", "D02");
     fillDeductionPage(page, {});
-    choose(AccountKind::Deduction, "49517210102", "D02");
+    choose(RelacionarTipo::Deducao, "49517210102", "D02");
     for (const PickerRequest& request : picker.requests) {
         EXPECT_EQ(request.status, QStringLiteral(" - "));
     }
@@ -210,7 +211,7 @@ TEST_F(ManualChoice, AnEmptyPageOpensThePickerAndChangesNothing) {
 TEST_F(ManualChoice, GoingBackFromThePickerChangesNothing) {
     fillRevenuePage(page, {{"1112", std::nullopt}});
     picker.answer.reset();
-    chooseCodeByHand(page, AccountKind::Revenue, tabdef.folder, picker.picker());
+    chooseCodeByHand(page, RelacionarTipo::Receita, tabdef.folder + QStringLiteral("SIOPS_RECEITA.XML"), picker.picker());
     EXPECT_EQ(page.changeCount(), 0);
     EXPECT_TRUE(messages.texts().isEmpty());
 }
@@ -218,7 +219,7 @@ TEST_F(ManualChoice, GoingBackFromThePickerChangesNothing) {
 TEST_F(ManualChoice, AMissingCodeListIsReportedBeforeAnyPicker) {
     fillRevenuePage(page, {{"1112", std::nullopt}});
     picker.answer = PickedCode{"41112020000", "R01"};
-    chooseCodeByHand(page, AccountKind::Revenue, tabdef.folder + QStringLiteral("ELSEWHERE/"), picker.picker());
+    chooseCodeByHand(page, RelacionarTipo::Receita, tabdef.folder + QStringLiteral("ELSEWHERE.XML"), picker.picker());
     EXPECT_TRUE(picker.requests.empty());
     EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Tabdef está desatualizado! Atualize o Modulo "
                                                            "\"Definição das Tabelas\"!\rO seguinte erro ocorreu: "

@@ -7,6 +7,7 @@
 #include "core/base/MessageService.h"
 #include "core/db/ProductLogin.h"
 #include "core/db/SqlDataSet.h"
+#include "relationship/RelacionarPages.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ TEST_P(DerivedCodeValidity, DecidesWhetherTheAccountIsRelated) {
     derived.setFields({FieldDef::string("CODIGO", 25), FieldDef::string("SIOPS", 25)});
     derived.open();
     derived.appendLoaded({Value("111204"), Value("4111204")});
-    relateFromDerivedCodes(page, AccountKind::Revenue, derived, list);
+    relateFromDerivedCodes(page, RelacionarTipo::Receita, derived, list);
     EXPECT_EQ(siopsCodes(page)[0], GetParam().related ? "4111204" : "<null>");
 }
 
@@ -63,7 +64,7 @@ TEST_F(DerivedCodes, TheFirstValidRowThatReachesAnAccountDecidesIt) {
     fillRevenuePage(page, {{"11", std::nullopt}, {"1112", std::nullopt}, {"11120400", std::nullopt},
                            {"1113", "9"}, {"12", std::nullopt}});
     derive({{"1112", "4X"}, {"1112", "4B"}, {"11", "4A"}, {"1112", "4C"}});
-    EXPECT_EQ(relateFromDerivedCodes(page, AccountKind::Revenue, derived, list), 3);
+    EXPECT_EQ(relateFromDerivedCodes(page, RelacionarTipo::Receita, derived, list), 3);
     EXPECT_EQ(siopsCodes(page), (std::vector<std::string>{"4A", "4B", "4B", "9", "<null>"}));
     EXPECT_EQ(page.recNo(), 1);
 }
@@ -71,9 +72,9 @@ TEST_F(DerivedCodes, TheFirstValidRowThatReachesAnAccountDecidesIt) {
 TEST_F(DerivedCodes, RunningTwiceChangesNothingTheSecondTime) {
     fillExpensePage(page, {{"3.3.90.36", std::nullopt}, {"3.3.90.30", "333903000"}});
     derive({{"3.3.90.36", "4A"}, {"3.3.90.30", "4B"}});
-    relateFromDerivedCodes(page, AccountKind::Expense, derived, list);
+    relateFromDerivedCodes(page, RelacionarTipo::Despesa, derived, list);
     const int changes = page.changeCount();
-    EXPECT_EQ(relateFromDerivedCodes(page, AccountKind::Expense, derived, list), 0);
+    EXPECT_EQ(relateFromDerivedCodes(page, RelacionarTipo::Despesa, derived, list), 0);
     EXPECT_EQ(page.changeCount(), changes);
     EXPECT_EQ(siopsCodes(page), (std::vector<std::string>{"4A", "333903000"}));
 }
@@ -82,7 +83,7 @@ TEST_F(DerivedCodes, AccountCodesWithQuotesAndWildcardsMatchAsTheCharactersTheyH
     fillRevenuePage(page, {{"11'2", std::nullopt}, {"11'20", std::nullopt}, {"11_2", std::nullopt},
                            {"1132", std::nullopt}, {"11%", std::nullopt}, {"1100", std::nullopt}});
     derive({{"11'2", "4A"}, {"11_2", "4B"}, {"11%", "4C"}});
-    relateFromDerivedCodes(page, AccountKind::Revenue, derived, list);
+    relateFromDerivedCodes(page, RelacionarTipo::Receita, derived, list);
     EXPECT_EQ(siopsOf(page, "CODRE", "11'2"), "4A");
     EXPECT_EQ(siopsOf(page, "CODRE", "11'20"), "4A");
     EXPECT_EQ(siopsOf(page, "CODRE", "11_2"), "4B");
@@ -169,10 +170,10 @@ protected:
         paginaAtual->open();
     }
 
-    void run(DataSet& page, AccountKind kind, Connection& connection, bool previousExercise)
+    void run(DataSet& page, RelacionarTipo tipo, Connection& connection, bool previousExercise)
     {
         temp = std::make_unique<SqlDataSet>(connection);
-        runAutomaticRelationship({page, kind, previousExercise, *temp, cdsXML, tabdef.folder,
+        runAutomaticRelationship({page, tipo, previousExercise, *temp, cdsXML, tabdef.folder + relacionarCodeListFile(tipo),
                                   [this] { return mexer; },
                                   [this](const std::function<void()>& work) {
                                       ++queries;
@@ -183,7 +184,7 @@ protected:
 
 TEST_F(AutomaticRelationshipOnDatabases, PreviousExerciseRelatesItsOwnPageOnlyWithTheYearBefore) {
     openRevenuePages();
-    run(*paginaAnterior, AccountKind::Revenue, conexaoAnt, true);
+    run(*paginaAnterior, RelacionarTipo::Receita, conexaoAnt, true);
 
     EXPECT_TRUE(temp->commandText().contains(QStringLiteral("'01.01.2013','31.12.2013'")));
     EXPECT_FALSE(temp->commandText().contains(QStringLiteral("2014")));
@@ -195,7 +196,7 @@ TEST_F(AutomaticRelationshipOnDatabases, PreviousExerciseRelatesItsOwnPageOnlyWi
     EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Relacionamento Automático Executado com Sucesso!")});
     EXPECT_EQ(paginaAnterior->recNo(), 1);
 
-    run(*paginaAnterior, AccountKind::Revenue, conexaoAnt, true);
+    run(*paginaAnterior, RelacionarTipo::Receita, conexaoAnt, true);
     EXPECT_EQ(paginaAnterior->changeCount(), 2);
 }
 
@@ -209,7 +210,7 @@ TEST_F(AutomaticRelationshipOnDatabases, RevenueAccountsOfDeductionsTakeTheDeduc
         paginaAtual->setNull("CONTA_SIOPS");
         paginaAtual->post();
     }
-    run(*paginaAtual, AccountKind::Revenue, conexao, false);
+    run(*paginaAtual, RelacionarTipo::Receita, conexao, false);
     for (const char* codre : {"1721010200", "1722010100"})
         EXPECT_NE(siopsOf(*paginaAtual, "CODRE", codre), "<null>") << codre;
     EXPECT_EQ(paginaAnterior->changeCount(), 0);
@@ -217,7 +218,7 @@ TEST_F(AutomaticRelationshipOnDatabases, RevenueAccountsOfDeductionsTakeTheDeduc
 
 TEST_F(AutomaticRelationshipOnDatabases, ExpenseCategoriesOfHealthAllocationsTakeTheirOwnDigits) {
     openExpensePage(conexao);
-    run(*paginaAtual, AccountKind::Expense, conexao, false);
+    run(*paginaAtual, RelacionarTipo::Despesa, conexao, false);
     EXPECT_EQ(siopsOf(*paginaAtual, "CATEC", "3.3.90.36"), "333903600");
     EXPECT_EQ(siopsOf(*paginaAtual, "CATEC", "3.3.90.14"), "<null>");  // not health
     EXPECT_EQ(siopsOf(*paginaAtual, "CATEC", "3.3.50.43"), "333504300");
@@ -226,7 +227,7 @@ TEST_F(AutomaticRelationshipOnDatabases, ExpenseCategoriesOfHealthAllocationsTak
 TEST_F(AutomaticRelationshipOnDatabases, AYearThatIsNotAWholeNumberEndsTheRunBeforeAnyQuery) {
     openRevenuePages();
     mexer = QStringLiteral("2014' OR '1'='1");
-    EXPECT_THROW(run(*paginaAtual, AccountKind::Revenue, conexao, false), Error);
+    EXPECT_THROW(run(*paginaAtual, RelacionarTipo::Receita, conexao, false), Error);
     EXPECT_EQ(queries, 0);
     EXPECT_TRUE(temp->commandText().isEmpty());
     EXPECT_FALSE(temp->isActive());
@@ -236,15 +237,15 @@ TEST_F(AutomaticRelationshipOnDatabases, AYearThatIsNotAWholeNumberEndsTheRunBef
 
 TEST_F(AutomaticRelationshipOnDatabases, NothingHappensOnADeductionPage) {
     openRevenuePages();
-    run(*paginaAtual, AccountKind::Deduction, conexao, false);
+    run(*paginaAtual, RelacionarTipo::Deducao, conexao, false);
     EXPECT_EQ(queries, 0);
     EXPECT_TRUE(messages.texts().isEmpty());
 }
 
 TEST_F(AutomaticRelationshipOnDatabases, AMissingCodeListIsReportedAndNoQueryRuns) {
     openRevenuePages();
-    tabdef.folder += QStringLiteral("ELSEWHERE/");
-    run(*paginaAtual, AccountKind::Revenue, conexao, false);
+    tabdef.folder += QStringLiteral("ELSEWHERE/");  // no list there
+    run(*paginaAtual, RelacionarTipo::Receita, conexao, false);
     EXPECT_EQ(queries, 0);
     ASSERT_EQ(messages.texts().size(), 1);
     EXPECT_TRUE(messages.texts()[0].startsWith(QStringLiteral("Tabdef está desatualizado!")));
