@@ -8,12 +8,23 @@
 
 namespace siops {
 
+namespace {
+
+// The arguments of a summing procedure over the whole year, dates as the database takes them:
+// 01.01.2014','31.12.2014 (the quotes around them belong to the query).
+QString wholeYear(const QString& year)
+{
+    return QStringLiteral("01.01.") + year + QStringLiteral("','31.12.") + year;
+}
+
+} // namespace
+
 QString revenueDerivationQuery(int year)
 {
     const QString y = QString::number(year);
     return QStringLiteral("SELECT    TRIM(R.CODRE) AS CODIGO,    REPLACE(('4.'||TRIM(SUBSTRING(COALESCE(A.N7, '') "
-                          "FROM 1 FOR 13))), '.', '') AS SIOPS  FROM RECEITA_NIVEL('01.01.")
-        + y + QStringLiteral("','31.12.") + y
+                          "FROM 1 FOR 13))), '.', '') AS SIOPS  FROM RECEITA_NIVEL('")
+        + wholeYear(y)
         + QStringLiteral("') A "
                          " INNER JOIN RECDIS R ON R.FICHA = A.FICHA "
                          " WHERE "
@@ -42,10 +53,9 @@ QString revenueDerivationQuery(int year)
 
 QString expenseDerivationQuery(int year)
 {
-    const QString y = QString::number(year);
     return QStringLiteral("SELECT   DISTINCT   TRIM(A.CATEC) AS CODIGO,   REPLACE(('3.'||TRIM(A.CATEC)||'00'), '.', '') "
-                          "AS SIOPS from DESPESA_NIVEL('01.01.")
-        + y + QStringLiteral("','31.12.") + y
+                          "AS SIOPS from DESPESA_NIVEL('")
+        + wholeYear(QString::number(year))
         + QStringLiteral("') AS A "
                          "INNER JOIN DESDIS AS D ON D.FICHA=A.FICHA "
                          "WHERE "

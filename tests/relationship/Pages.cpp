@@ -81,6 +81,18 @@ std::vector<std::string> siopsCodes(DataSet& page)
     return codes;
 }
 
+std::vector<Account> accountsWithQuotesAndWildcards()
+{
+    return {{"11'2", std::nullopt}, {"11'25", std::nullopt}, {"11_2", std::nullopt}, {"1132", std::nullopt},
+            {"11%", std::nullopt},  {"11%9", std::nullopt},  {"1109", std::nullopt}};
+}
+
+std::vector<std::string> codesMatchedAsCharacters()
+{
+    // Byte order: 11%, 11%9, 11'2, 11'25, 1109, 1132, 11_2.
+    return {"4C", "4C", "4A", "4A", "<null>", "<null>", "4B"};
+}
+
 Tabdef::Tabdef() : folder(dir.path() + QStringLiteral("/TABDEF/"))
 {
     fixture::writeCodeLists(folder);

@@ -33,6 +33,12 @@ std::string siopsOf(DataSet& page, const std::string& codeField, const std::stri
 // Every row's SIOPS code in the page's order, "<null>" for no value.
 std::vector<std::string> siopsCodes(DataSet& page);
 
+// Accounts whose codes hold a quote, "_" and "%", beside codes that a LIKE pattern made of
+// those codes would reach as well; and what they hold, in page order, once 11'2 has been given
+// 4A, 11_2 4B and 11% 4C by a prefix match that takes every character as itself.
+std::vector<Account> accountsWithQuotesAndWildcards();
+std::vector<std::string> codesMatchedAsCharacters();
+
 // A temporary auxiliary-tables folder holding the sample code lists.
 struct Tabdef {
     QTemporaryDir dir;

@@ -122,23 +122,12 @@ TEST_F(ManualChoice, ExpenseCategoriesKeepTheQueryOrderAndReturnToTheChosenCateg
 }
 
 TEST_F(ManualChoice, AccountCodesWithQuotesAndWildcardsMatchAsTheCharactersTheyHold) {
-    fillRevenuePage(page, {{"11'2", std::nullopt}, {"11'25", std::nullopt}, {"11_2", std::nullopt},
-                           {"1132", std::nullopt}, {"11%", std::nullopt}, {"11%9", std::nullopt},
-                           {"1109", std::nullopt}});
-    page.locate("CODRE", Value("11'2"));
-    choose(RelacionarTipo::Receita, "4A");
-    page.locate("CODRE", Value("11_2"));
-    choose(RelacionarTipo::Receita, "4B");
-    page.locate("CODRE", Value("11%"));
-    choose(RelacionarTipo::Receita, "4C");
-
-    EXPECT_EQ(siopsOf(page, "CODRE", "11'2"), "4A");
-    EXPECT_EQ(siopsOf(page, "CODRE", "11'25"), "4A");
-    EXPECT_EQ(siopsOf(page, "CODRE", "11_2"), "4B");
-    EXPECT_EQ(siopsOf(page, "CODRE", "1132"), "<null>");
-    EXPECT_EQ(siopsOf(page, "CODRE", "11%"), "4C");
-    EXPECT_EQ(siopsOf(page, "CODRE", "11%9"), "4C");
-    EXPECT_EQ(siopsOf(page, "CODRE", "1109"), "<null>");
+    fillRevenuePage(page, accountsWithQuotesAndWildcards());
+    for (const auto& [account, code] : {std::pair{"11'2", "4A"}, {"11_2", "4B"}, {"11%", "4C"}}) {
+        page.locate("CODRE", Value(account));
+        choose(RelacionarTipo::Receita, code);
+    }
+    EXPECT_EQ(siopsCodes(page), codesMatchedAsCharacters());
     EXPECT_TRUE(messages.texts().isEmpty());
 }
 

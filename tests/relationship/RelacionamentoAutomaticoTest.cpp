@@ -80,16 +80,10 @@ TEST_F(DerivedCodes, RunningTwiceChangesNothingTheSecondTime) {
 }
 
 TEST_F(DerivedCodes, AccountCodesWithQuotesAndWildcardsMatchAsTheCharactersTheyHold) {
-    fillRevenuePage(page, {{"11'2", std::nullopt}, {"11'20", std::nullopt}, {"11_2", std::nullopt},
-                           {"1132", std::nullopt}, {"11%", std::nullopt}, {"1100", std::nullopt}});
+    fillRevenuePage(page, accountsWithQuotesAndWildcards());
     derive({{"11'2", "4A"}, {"11_2", "4B"}, {"11%", "4C"}});
     relateFromDerivedCodes(page, RelacionarTipo::Receita, derived, list);
-    EXPECT_EQ(siopsOf(page, "CODRE", "11'2"), "4A");
-    EXPECT_EQ(siopsOf(page, "CODRE", "11'20"), "4A");
-    EXPECT_EQ(siopsOf(page, "CODRE", "11_2"), "4B");
-    EXPECT_EQ(siopsOf(page, "CODRE", "1132"), "<null>");
-    EXPECT_EQ(siopsOf(page, "CODRE", "11%"), "4C");
-    EXPECT_EQ(siopsOf(page, "CODRE", "1100"), "<null>");
+    EXPECT_EQ(siopsCodes(page), codesMatchedAsCharacters());
 }
 
 struct YearCase {

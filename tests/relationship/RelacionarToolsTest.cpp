@@ -50,6 +50,14 @@ void screenshot(QWidget* window, const char* name)
         window->grab().save(folder + u'/' + QString::fromLatin1(name));
 }
 
+// Opens the editor on a kind as the main window's menu does; true once it is on the screen.
+bool shownOn(TFRelacionar& editor, RelacionarTipo tipo)
+{
+    prepareRelacionar(editor, relacionarEntry(tipo));
+    editor.show();
+    return QTest::qWaitForWindowExposed(&editor);
+}
+
 QString savedCode(const QString& database, const QString& where)
 {
     const auto rows = fixture::EmbeddedDatabase::open(database).select(
@@ -82,9 +90,7 @@ private slots:
         Tdm module;
         {
             TFRelacionar editor(module);
-            prepareRelacionar(editor, relacionarEntry(RelacionarTipo::Receita));
-            editor.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&editor));
+            QVERIFY(shownOn(editor, RelacionarTipo::Receita));
             DataSet& page = editor.cdsRECEITA;
 
             // F2 on the unrelated IRRF account: the picker opens narrowed to its nature.
@@ -159,9 +165,7 @@ private slots:
         ScopedScriptedMessages messages;
         Tdm module;
         TFRelacionar editor(module);
-        prepareRelacionar(editor, relacionarEntry(RelacionarTipo::Deducao));
-        editor.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        QVERIFY(shownOn(editor, RelacionarTipo::Deducao));
         onNextModal(&editor, [](QDialog* picker) {
             QCOMPARE(picker->findChild<QLineEdit*>(QStringLiteral("edCodigo"))->text(), QStringLiteral("49"));
             picker->findChild<QLineEdit*>(QStringLiteral("edCodigo"))->setText(QStringLiteral("41112020000"));
