@@ -84,6 +84,10 @@ private slots:
         QCOMPARE(form.BitBtn2->text(), QStringLiteral("Sair"));
         QVERIFY(!form.Memo1->isReadOnly());
         QCOMPARE(form.Memo1->font().family(), QStringLiteral("Courier New"));
+        form.Memo1->setPlainText(QStringLiteral("Código 41112020000 sem correspondente na lista"));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        saveScreen(form, QStringLiteral("erros"));
     }
 
     // The header comes from the entity's settings, which are closed again; the preview opens

@@ -1,0 +1,447 @@
+#include "relationship/URelacionar.h"
+
+#include "builder/DemoInstallation.h"
+#include "builder/EmbeddedDatabase.h"
+#include "core/Paths.h"
+#include "core/base/Error.h"
+#include "core/base/MessageService.h"
+#include "data/Udm.h"
+#include "dialogs/PageControl.h"
+#include "relationship/CodeList.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace siops;
+
+Q_DECLARE_METATYPE(siops::RelacionarTipo)
+
+namespace {
+
+const QString kQuestion = QStringLiteral("Existem Dados Sem Gravar, Deseja Gravar Antes de Fechar?");
+const QString kSavedCurrent = QStringLiteral("Alteração Salva Com Sucesso [Bimestral/Anual - Exercicio Atual]");
+const QString kSavedPrevious = QStringLiteral("Alteração Salva Com Sucesso [Anual - Exercicio Anterior]");
+
+void copyTree(const QString& from, const QString& to)
+{
+    QDirIterator files(from, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString source = files.next();
+        const QString target = to + source.mid(from.size());
+        QDir().mkpath(QFileInfo(target).path());
+        QFile::copy(source, target);
+    }
+}
+
+} // namespace
+
+// The relationship editor on the demo installation of São José: exercise 2014 with its previous
+// exercise 2013 and the sample code lists.
+class URelacionarTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir template_;
+    std::unique_ptr<QTemporaryDir> folder_;
+    std::unique_ptr<ScopedScriptedMessages> messages_;
+    std::unique_ptr<Tdm> data_;
+    std::unique_ptr<TFRelacionar> editor_;
+
+    QString root() const { return folder_->path() + QStringLiteral("/"); }
+    QString databasePath(int year) const
+    {
+        return root() + QStringLiteral("QORA_8/Dados/ARQ%1/QORA%1.FDB").arg(year);
+    }
+    fixture::EmbeddedDatabase database(int year) const { return fixture::EmbeddedDatabase::open(databasePath(year)); }
+    QString storedCode(int year, const QString& select) const { return database(year).select(select).value(0).value(0); }
+    QString revenueCode(int year, int ficha) const
+    {
+        return storedCode(year, QStringLiteral("SELECT CONTA_SIOPS FROM RECDIS WHERE FICHA = %1").arg(ficha));
+    }
+    // Makes the database refuse any code holding an X, as a product rule would.
+    void refuseCodesWithX(int year) const
+    {
+        fixture::EmbeddedDatabase db = database(year);
+        db.execute(QStringLiteral("ALTER TABLE RECDIS ADD CONSTRAINT SIOPS_NO_X "
+                                  "CHECK (CONTA_SIOPS IS NULL OR CONTA_SIOPS NOT LIKE '%X%')"));
+        db.commit();
+    }
+
+    TFRelacionar& open(RelacionarTipo tipo)
+    {
+        data_ = std::make_unique<Tdm>();
+        editor_ = std::make_unique<TFRelacionar>(*data_);
+        prepareRelacionar(*editor_, relacionarEntry(tipo));
+        editor_->show();
+        return *editor_;
+    }
+    // What F2 or an import does to an account: its code changed in the page's dataset.
+    static void setCode(DataSet& page, int ficha, const char* code)
+    {
+        QVERIFY(page.locate("FICHA", Value(ficha)));
+        page.edit();
+        page.setString("CONTA_SIOPS", code);
+        page.post();
+    }
+    static void select(DataSet& page, int ficha) { QVERIFY(page.locate("FICHA", Value(ficha))); }
+    // The colours the grid paints a cell of the dataset's current row or of another row.
+    static GridCellColors colours(DataGrid* grid, int row, int column)
+    {
+        const QModelIndex index = grid->model()->index(row, column);
+        return grid->cellColors(grid->cellAt(index, row == grid->dataModel()->dataSet().currentRow()));
+    }
+
+private slots:
+    void initTestCase() { fixture::createDemoInstallation(template_.path()); }
+
+    void init()
+    {
+        folder_ = std::make_unique<QTemporaryDir>();
+        copyTree(template_.path(), folder_->path());
+        fixture::writeQoraIni(root(), root() + QStringLiteral("QORA_8/Dados/"), fixture::demoYear);
+        setExecutableFolder(root());
+        messages_ = std::make_unique<ScopedScriptedMessages>();
+    }
+
+    void cleanup()
+    {
+        editor_.reset();
+        data_.reset();
+        messages_.reset();
+        setExecutableFolder(QString());
+        folder_.reset();
+    }
+
+    void opensOnTheEntrysKindAndItsCurrentExercise_data()
+    {
+        QTest::addColumn<RelacionarTipo>("tipo");
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<QString>("periods");
+        QTest::addColumn<int>("accounts");
+        QTest::addColumn<bool>("buttons");
+        QTest::addColumn<QByteArray>("listedCode");
+        QTest::newRow("revenue") << RelacionarTipo::Receita << "TabSheetReceita" << "RzPageControlR" << 11 << true
+                                 << QByteArray("41112020000");
+        QTest::newRow("deduction") << RelacionarTipo::Deducao << "TabSheetDeduz" << "RzPageControlA" << 2 << false
+                                   << QByteArray("49517210102");
+        QTest::newRow("expense") << RelacionarTipo::Despesa << "TabSheetDespesa" << "RzPageControlD" << 9 << true
+                                 << QByteArray("333903000");
+    }
+    void opensOnTheEntrysKindAndItsCurrentExercise()
+    {
+        QFETCH(RelacionarTipo, tipo);
+        QFETCH(QString, sheet);
+        QFETCH(QString, periods);
+        QFETCH(int, accounts);
+        QFETCH(bool, buttons);
+        QFETCH(QByteArray, listedCode);
+        TFRelacionar& editor = open(tipo);
+
+        QCOMPARE(editor.windowTitle(), QStringLiteral("(QORA - SIOPS)"));
+        QCOMPARE(editor.lblTitulo->text(), relacionarEntry(tipo).title);
+        QCOMPARE(editor.RzPageControlTipo->currentWidget()->objectName(), sheet);
+        for (int tab = 0; tab < 3; ++tab)
+            QVERIFY(!editor.RzPageControlTipo->isTabVisible(tab));
+        QCOMPARE(editor.BitRelacionar->isVisibleTo(&editor), buttons);
+        QCOMPARE(editor.BntExportar->isVisibleTo(&editor), buttons);
+        QCOMPARE(editor.BntImportar->isVisibleTo(&editor), buttons);
+
+        auto* control = editor.findChild<PageControl*>(periods);
+        QCOMPARE(control->currentIndex(), 0);
+        QCOMPARE(control->tabText(0), QStringLiteral("Bimestral/Anual - Exercicio Atual - 2014"));
+        QCOMPARE(control->tabText(1), QStringLiteral("Anual - Exercicio Anterior - 2013"));
+        QVERIFY(control->isTabVisible(1));
+        TFRelacionar::PeriodPage& page = editor.activePeriodPage();
+        QCOMPARE(page.sheet, control->widget(0));
+        QCOMPARE(page.dataSet->recordCount(), accounts);
+        QVERIFY(!editor.activeTypePage().pages[1].dataSet->isActive()); // read when turned to
+        QCOMPARE(editor.statusText(), QStringLiteral("%1 Registro Encontrados...").arg(accounts));
+        QVERIFY(isValidCode(editor.cdsXML, listedCode.toStdString()));
+        QVERIFY(messages_->shown().empty());
+    }
+
+    void creationDropsTheCurrentExercisesConnection()
+    {
+        data_ = std::make_unique<Tdm>();
+        QVERIFY(data_->Conexao.connected());
+        TFRelacionar editor(*data_);
+        QVERIFY(!data_->Conexao.connected());
+        QCOMPARE(FRelacionar, &editor);
+    }
+
+    void previousExerciseMissingHidesItsTabsSilently()
+    {
+        QVERIFY(QFile::remove(databasePath(2013)));
+        TFRelacionar& editor = open(RelacionarTipo::Receita);
+        for (PageControl* control : {editor.RzPageControlR, editor.RzPageControlD, editor.RzPageControlA})
+            QVERIFY(!control->isTabVisible(1));
+        QCOMPARE(editor.cdsRECEITA.recordCount(), 11);
+        QVERIFY(messages_->shown().empty());
+    }
+
+    void paintsEachCodeByItsValidity()
+    {
+        TFRelacionar& editor = open(RelacionarTipo::Receita);
+        DataSet& page = editor.cdsRECEITA;
+        const QColor red(0xFF, 0x80, 0x80), orange(0xFF, 0xB1, 0x64);
+        select(page, 9); // 41922990000 is listed with CHAVE "N"
+        const int chaveN = page.currentRow();
+        select(page, 3); // no code yet
+        const int noCode = page.currentRow();
+        select(page, 2); // 41113050100, a valid code
+        const int current = page.currentRow();
+        QCOMPARE(colours(editor.DBGridR_BIM, chaveN, 0).background, red);
+        QCOMPARE(colours(editor.DBGridR_BIM, chaveN, 3).background, QColor(chaveN % 2 == 0 ? 0xDFDFCE : 0xF9F9F7));
+        QCOMPARE(colours(editor.DBGridR_BIM, noCode, 0).background, red);
+        QCOMPARE(colours(editor.DBGridR_BIM, current, 0).background, QColor(current % 2 == 0 ? 0xDFDFCE : 0xF9F9F7));
+        QCOMPARE(colours(editor.DBGridR_BIM, current, 1).background, orange);
+        QVERIFY(colours(editor.DBGridR_BIM, current, 0).bold);
+        QVERIFY(!colours(editor.DBGridR_BIM, noCode, 1).bold);
+    }
+
+    void withoutTheCodeListOnlyMissingCodesAreBad()
+    {
+        QVERIFY(QFile::remove(codeListPath(QStringLiteral("SIOPS_RECEITA.XML"))));
+        TFRelacionar& editor = open(RelacionarTipo::Receita);
+        QCOMPARE(messages_->texts(),
+                 QStringList{QStringLiteral("Tabdef está desatualizado! Atualize o Modulo \"Definição das Tabelas\"!\r"
+                                            "O seguinte erro ocorreu: Arquivo XML não Encontrado")});
+        QCOMPARE(messages_->shown().front().style, MessageStyle::Plain);
+        DataSet& page = editor.cdsRECEITA;
+        select(page, 9);
+        const int chaveN = page.currentRow();
+        select(page, 3);
+        const int noCode = page.currentRow();
+        page.first();
+        QCOMPARE(colours(editor.DBGridR_BIM, chaveN, 0).background, QColor(chaveN % 2 == 0 ? 0xDFDFCE : 0xF9F9F7));
+        QCOMPARE(colours(editor.DBGridR_BIM, noCode, 0).background, QColor(0xFF8080));
+    }
+
+    void clearingACodeLeavesItPending()
+    {
+        TFRelacionar& editor = open(RelacionarTipo::Receita);
+        select(editor.cdsRECEITA, 1);
+        editor.LimparaCampo1->trigger();
+        QVERIFY(editor.cdsRECEITA.isNull("CONTA_SIOPS"));
+        QCOMPARE(editor.cdsRECEITA.changeCount(), 1);
+        QCOMPARE(colours(editor.DBGridR_BIM, editor.cdsRECEITA.currentRow(), 0).background, QColor(0xFF8080));
+        QCOMPARE(revenueCode(2014, 1), QStringLiteral("41112020000"));
+    }
+
+    void clearingOnAnEmptyPageDoesNothing()
+    {
+        {
+            fixture::EmbeddedDatabase db = database(2014);
+            db.execute(QStringLiteral("DELETE FROM RECORC_DEDUCOES"));
+            db.commit();
+        }
+        TFRelacionar& editor = open(RelacionarTipo::Deducao);
+        QCOMPARE(editor.statusText(), QStringLiteral("0 Registro Encontrados..."));
+        editor.LimparaCampo1->trigger();
+        QCOMPARE(editor.cdsDEDUZ.recordCount(), 0);
+        QCOMPARE(editor.cdsDEDUZ.changeCount(), 0);
+        QVERIFY(messages_->shown().empty());
+    }
+
+    void savesTheActivePeriodPageInItsOwnDatabase()
+    {
+        TFRelacionar& editor = open(RelacionarTipo::Receita);
+        select(editor.cdsRECEITA, 1);
+        editor.LimparaCampo1->trigger();
+        editor.btnOK->click();
+        QCOMPARE(messages_->texts(), QStringList{kSavedCurrent});
+        QCOMPARE(messages_->shown().back().caption, QStringLiteral("Atenção"));
+        QCOMPARE(messages_->shown().back().icon, MessageIcon::Information);
+        QCOMPARE(revenueCode(2014, 1), QString());
+        QCOMPARE(revenueCode(2013, 1), QStringLiteral("41112020000"));
+        QCOMPARE(editor.cdsRECEITA.changeCount(), 0);
+
+        editor.RzPageControlR->setCurrentIndex(1);
+        QCOMPARE(editor.activePeriodPage().dataSet, &editor.cdsRECEITA_A);
+        QCOMPARE(editor.statusText(), QStringLiteral("11 Registro Encontrados..."));
+        setCode(editor.cdsRECEITA_A, 3, "41112043100");
+        editor.btnOK->click();
+        QCOMPARE(messages_->texts().back(), kSavedPrevious);
+        QCOMPARE(revenueCode(2013, 3), QStringLiteral("41112043100"));
+        QCOMPARE(revenueCode(2014, 3), QString());
+        QVERIFY(!data_->ConexaoAnt.inTransaction());
+
+        editor.cdsRECEITA_A.last();
+        editor.btnOK->click(); // nothing pending: an empty save all the same
+        QCOMPARE(messages_->texts().size(), 3);
+        QCOMPARE(editor.cdsRECEITA_A.recNo(), 1);
+    }
+
+    void aRefusedSaveWarnsAndKeepsEverythingPending()
+    {
+        refuseCodesWithX(2014);
+        TFRelacionar& editor = open(RelacionarTipo::Receita);
+        setCode(editor.cdsRECEITA, 3, "41112043100");
+        setCode(editor.cdsRECEITA, 7, "4172133X");
+        editor.btnOK->click();
+        QCOMPARE(messages_->texts(),
+                 QStringList{QStringLiteral("O banco de dados recusou 1 conta. Nenhuma alteração foi salva.")});
+        QCOMPARE(messages_->shown().back().caption, QStringLiteral("Atenção"));
+        QCOMPARE(messages_->shown().back().icon, MessageIcon::Warning);
+        QCOMPARE(editor.cdsRECEITA.changeCount(), 2);
+        QCOMPARE(revenueCode(2014, 3), QString());
+        QVERIFY(!data_->Conexao.inTransaction());
+
+        setCode(editor.cdsRECEITA, 7, "41721330000");
+        editor.btnOK->click(); // a save after a refused one goes through
+        QCOMPARE(messages_->texts().back(), kSavedCurrent);
+        QCOMPARE(revenueCode(2014, 3), QStringLiteral("41112043100"));
+    }
+
+    void turningAPageAsksAboutPendingChanges()
+    {
+        TFRelacionar& editor = open(RelacionarTipo::Receita);
+        select(editor.cdsRECEITA, 1);
+        editor.LimparaCampo1->trigger();
+        messages_->queueAnswer(MessageAnswer::No);
+        editor.RzPageControlR->setCurrentIndex(1);
+        QCOMPARE(messages_->texts(), QStringList{kQuestion});
+        QCOMPARE(messages_->shown().front().buttons, MessageButtons::YesNo);
+        QCOMPARE(editor.RzPageControlR->currentIndex(), 1);
+        QVERIFY(editor.unsavedChanges());
+        QCOMPARE(revenueCode(2014, 1), QStringLiteral("41112020000"));
+
+        // After a No the next save says nothing.
+        editor.btnOK->click();
+        QCOMPARE(messages_->texts().size(), 1);
+        QVERIFY(!editor.unsavedChanges());
+
+        // Turning back reads the page afresh: the change left unsaved is gone.
+        editor.RzPageControlR->setCurrentIndex(0);
+        QCOMPARE(messages_->texts().size(), 1);
+        select(editor.cdsRECEITA, 1);
+        QCOMPARE(editor.cdsRECEITA.asString("CONTA_SIOPS"), std::string("41112020000"));
+        QCOMPARE(editor.cdsRECEITA.changeCount(), 0);
+
+        // Yes saves the page being left, silently.
+        editor.LimparaCampo1->trigger();
+        messages_->queueAnswer(MessageAnswer::Yes);
+        editor.RzPageControlR->setCurrentIndex(1);
+        QCOMPARE(messages_->texts(), (QStringList{kQuestion, kQuestion}));
+        QCOMPARE(editor.RzPageControlR->currentIndex(), 1);
+        QCOMPARE(revenueCode(2014, 1), QString());
+    }
+
+    void aTurnWhoseSaveIsRefusedStaysOnThePage()
+    {
+        refuseCodesWithX(2014);
+        TFRelacionar& editor = open(RelacionarTipo::Receita);
+        setCode(editor.cdsRECEITA, 3, "4X");
+        messages_->queueAnswer(MessageAnswer::Yes);
+        editor.RzPageControlR->setCurrentIndex(1);
+        QCOMPARE(messages_->texts(),
+                 (QStringList{kQuestion, QStringLiteral("O banco de dados recusou 1 conta. Nenhuma alteração foi salva.")}));
+        QCOMPARE(editor.RzPageControlR->currentIndex(), 0);
+        QCOMPARE(editor.activePeriodPage().dataSet, &editor.cdsRECEITA);
+        QCOMPARE(editor.cdsRECEITA.changeCount(), 1);
+        QVERIFY(!editor.cdsRECEITA_A.isActive());
+
+        // An error raised by that save: the page stays too, nothing left in a transaction.
+        editor.cdsRECEITA.setBeforeInsert({});
+        editor.cdsRECEITA.append();
+        editor.cdsRECEITA.setString("CONTA_SIOPS", "41112043100");
+        messages_->queueAnswer(MessageAnswer::Yes);
+        QVERIFY_THROWS_EXCEPTION(Error, editor.RzPageControlR->setCurrentIndex(1));
+        QCOMPARE(editor.RzPageControlR->currentIndex(), 0);
+        QVERIFY(!data_->Conexao.inTransaction());
+        QVERIFY(!editor.cdsRECEITA_A.isActive());
+    }
+
+    void closingAsksAboutPendingChanges_data()
+    {
+        QTest::addColumn<int>("how"); // 0 "&Fechar", 1 Esc, 2 the title bar's close box
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("Fechar, yes") << 0 << true;
+        QTest::newRow("Fechar, no") << 0 << false;
+        QTest::newRow("Esc, no") << 1 << false;
+        QTest::newRow("title bar, yes") << 2 << true;
+        QTest::newRow("title bar, no") << 2 << false;
+    }
+    void closingAsksAboutPendingChanges()
+    {
+        QFETCH(int, how);
+        QFETCH(bool, yes);
+        TFRelacionar& editor = open(RelacionarTipo::Despesa);
+        QVERIFY(editor.cdsDESPESA.locate("CATEC", Value("3.3.90.36")));
+        editor.cdsDESPESA.edit();
+        editor.cdsDESPESA.setString("CONTA_SIOPS", "333903600");
+        editor.cdsDESPESA.post();
+        messages_->queueAnswer(yes ? MessageAnswer::Yes : MessageAnswer::No);
+        if (how == 0)
+            editor.btncancelar->click();
+        else if (how == 1)
+            QTest::keyClick(&editor, Qt::Key_Escape);
+        else
+            editor.close();
+        QCOMPARE(messages_->texts(), QStringList{kQuestion});
+        QVERIFY(!editor.isVisible());
+        QCOMPARE(editor.result(), int(QDialog::Rejected));
+        QCOMPARE(storedCode(2014, QStringLiteral("SELECT CONTA_SIOPS FROM TABCATEC WHERE CATEC = '3.3.90.36'")),
+                 yes ? QStringLiteral("333903600") : QString());
+    }
+
+    void closingWithNothingPendingAsksNothing()
+    {
+        TFRelacionar& editor = open(RelacionarTipo::Deducao);
+        editor.btncancelar->click();
+        QVERIFY(!editor.isVisible());
+        QVERIFY(messages_->shown().empty());
+    }
+
+    void aCloseWhoseSaveFailsKeepsTheWindowOpen()
+    {
+        refuseCodesWithX(2014);
+        TFRelacionar& editor = open(RelacionarTipo::Receita);
+        setCode(editor.cdsRECEITA, 3, "4X");
+        messages_->queueAnswer(MessageAnswer::Yes);
+        editor.close();
+        QVERIFY(editor.isVisible());
+        QCOMPARE(editor.cdsRECEITA.changeCount(), 1);
+
+        // An error raised by the save: reported by the application, the window still open.
+        editor.cdsRECEITA.setBeforeInsert({});
+        editor.cdsRECEITA.append();
+        editor.cdsRECEITA.setString("CONTA_SIOPS", "41112043100");
+        messages_->queueAnswer(MessageAnswer::Yes);
+        QVERIFY_THROWS_EXCEPTION(Error, editor.btncancelar->click());
+        QVERIFY(editor.isVisible());
+        QVERIFY(!data_->Conexao.inTransaction());
+        QVERIFY(editor.cdsRECEITA.changeCount() >= 1);
+    }
+
+    void theMenuEntryOpensTheEditorModallyAndFreesIt()
+    {
+        data_ = std::make_unique<Tdm>();
+        QString seen;
+        QTimer watcher;
+        // Once the modal editor is up and has read its page, look at it and close it.
+        connect(&watcher, &QTimer::timeout, [&] {
+            if (FRelacionar == nullptr || QApplication::activeModalWidget() != FRelacionar ||
+                FRelacionar->statusText().isEmpty())
+                return;
+            watcher.stop();
+            seen = FRelacionar->lblTitulo->text() + QLatin1Char('|') + FRelacionar->statusText();
+            FRelacionar->btncancelar->click();
+        });
+        watcher.start(10);
+        openRelacionar(*data_, relacionarEntry(RelacionarTipo::Despesa), nullptr);
+        QCOMPARE(seen, QStringLiteral("Relacionamento dos Códigos SIOPS [DESPESA]|9 Registro Encontrados..."));
+        QCOMPARE(FRelacionar, nullptr);
+    }
+};
+
+QTEST_MAIN(URelacionarTest)
+#include "URelacionarTest.moc"
