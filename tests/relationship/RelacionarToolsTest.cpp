@@ -160,6 +160,32 @@ private slots:
         QCOMPARE(savedCode(current, QStringLiteral("RECDIS WHERE FICHA = 7")), QStringLiteral("41721330000"));
     }
 
+    void f2OnThePreviousExercisesExpensePageStaysOnTheChosenCategory()
+    {
+        ScopedScriptedMessages messages;
+        Tdm module;
+        TFRelacionar editor(module);
+        QVERIFY(shownOn(editor, RelacionarTipo::Despesa));
+        editor.cdsDESPESA.setRecNo(3);
+        editor.RzPageControlD->setCurrentIndex(1);
+        DataSet& page = editor.cdsDESPESA_A;
+        QVERIFY(page.locate("CATEC", Value("3.3.90.36")));
+        QVERIFY(page.isNull("CONTA_SIOPS"));
+        onNextModal(&editor, [](QDialog* picker) {
+            QCOMPARE(picker->findChild<QLineEdit*>(QStringLiteral("edCodigo"))->text(), QStringLiteral("3339036"));
+            picker->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+        });
+        QTest::keyClick(editor.DBGridD_ANU, Qt::Key_F2);
+        QCOMPARE(page.asString("CATEC"), std::string("3.3.90.36"));
+        QCOMPARE(page.asString("CONTA_SIOPS"), std::string("333903600"));
+        QCOMPARE(page.changeCount(), 1);
+        QCOMPARE(editor.cdsDESPESA.recNo(), 3);
+        QCOMPARE(editor.cdsDESPESA.changeCount(), 0);
+        QVERIFY(messages.texts().isEmpty());
+        messages.queueAnswer(MessageAnswer::No);
+        editor.btncancelar->click();
+    }
+
     void f2OnTheDeductionPageRefusesARevenueCode()
     {
         ScopedScriptedMessages messages;
