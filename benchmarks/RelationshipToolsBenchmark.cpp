@@ -1,7 +1,7 @@
 // The relationship tools on revenue pages of 25000 and 50000 accounts of the large synthetic
-// municipality: the automatic relationship (its query apart from the work around it), a
-// propagation from a rubric that begins the codes of a fifth of the page, and the import of a
-// relationship file of four accounts in ten. Each walk reaches its rows through the page's
+// municipality, every account unrelated first: the automatic relationship (its query apart from
+// the work around it), a propagation from a rubric that begins the codes of a fifth of the page
+// or more, and the import of a relationship file of four accounts in ten. Each walk reaches its rows through the page's
 // order by account code, so the cost of a run should grow about as n log n: the figures at
 // 50000 accounts against those at 25000 (goal: at most 2.2 times), and the automatic
 // relationship's time outside its query against the query's own (goal: at most 25%).
@@ -11,6 +11,7 @@
 // Usage: bench_relationship_tools [work folder]   (default: a temporary folder)
 
 #include "builder/CodeLists.h"
+#include "builder/EmbeddedDatabase.h"
 #include "builder/FixtureDatabase.h"
 #include "core/base/MessageService.h"
 #include "core/dataset/DataPacket.h"
@@ -86,6 +87,11 @@ Figures measure(const QString& folder, int accounts)
     std::fprintf(stderr, "building the municipality of %d revenue accounts...\n", accounts);
     const QString database =
         fixture::createYearDatabase(yearFolder, 2014, fixture::LargeOptions{accounts, 2000});
+    {
+        fixture::EmbeddedDatabase unrelated = fixture::EmbeddedDatabase::open(database);
+        unrelated.execute(QStringLiteral("UPDATE RECDIS SET CONTA_SIOPS = NULL"));
+        unrelated.commit();
+    }
     const QString tabdef = yearFolder + QStringLiteral("/TABDEF/");
     fixture::writeLargeCodeLists(tabdef);
     const QString listFile = tabdef + relacionarCodeListFile(RelacionarTipo::Receita);
