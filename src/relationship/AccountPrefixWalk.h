@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/dataset/DataSet.h"
 #include "app/RelacionarEntries.h"
+#include "core/dataset/DataSet.h"
 
 #include <string>
 
