@@ -82,13 +82,20 @@ int main(int argc, char* argv[])
     std::printf("page: %d accounts, code list: %d codes\n", editor.cdsRECEITA.recordCount(),
                 editor.cdsXML.recordCount());
 
-    const int openRuns = 5;
+    // The two are timed in alternation, so that a busy moment of the machine falls on both.
     const QString commandText = relacionarCommandText(RelacionarTipo::Receita);
-    const double bare = medianMilliseconds(openRuns, [&] { data.Conexao.select(commandText); });
-    const double open = medianMilliseconds(openRuns, [&] {
-        editor.cdsRECEITA.close();
-        editor.cdsRECEITA.open();
-    });
+    std::vector<double> bareTimes, openTimes;
+    for (int round = 0; round < 7; ++round) {
+        bareTimes.push_back(medianMilliseconds(1, [&] { data.Conexao.select(commandText); }));
+        openTimes.push_back(medianMilliseconds(1, [&] {
+            editor.cdsRECEITA.close();
+            editor.cdsRECEITA.open();
+        }));
+    }
+    std::sort(bareTimes.begin(), bareTimes.end());
+    std::sort(openTimes.begin(), openTimes.end());
+    const double bare = bareTimes[bareTimes.size() / 2];
+    const double open = openTimes[openTimes.size() / 2];
     std::printf("open the page (query, fetch, dataset, index): %8.1f ms\n", open);
     std::printf("bare query and fetch:                         %8.1f ms\n", bare);
     std::printf("open / bare:                                  %8.3f  (goal <= 1.10)\n", open / bare);

@@ -422,6 +422,8 @@ bool TFRelacionar::leavePeriodPage()
     return salvar();
 }
 
+// The user stays on the page being left until its pending changes are settled: a save asked
+// for that the database refused, or that failed, keeps the changes and the page in front.
 void TFRelacionar::turnPeriodPage(TypePage& type, int index, bool& allowChange)
 {
     allowChange = false;

@@ -146,13 +146,15 @@ protected:
             QStringLiteral("SELECT FICHA, CONTA_SIOPS FROM RECDIS ORDER BY FICHA"));
     }
 
-    void setCode(RelacionarPageDataSet& page, int ficha, const Value& code)
+    // What F2 or an import does: the code of the account found by its keys changed in the page.
+    static void setCode(DataSet& page, std::string_view keyFields, const std::vector<Value>& keys, const Value& code)
     {
-        ASSERT_TRUE(page.locate("FICHA", Value(ficha)));
+        ASSERT_TRUE(page.locate(keyFields, keys));
         page.edit();
         page.setValue("CONTA_SIOPS", code);
         page.post();
     }
+    static void setCode(DataSet& page, int ficha, const Value& code) { setCode(page, "FICHA", {Value(ficha)}, code); }
 
     QTemporaryDir folder;
     Connection connection;
@@ -189,19 +191,13 @@ TEST_F(PageSave, DeductionAndExpenseRowsAreFoundByTheirKeys)
     RelacionarPageDataSet deductions(connection, RelacionarTipo::Deducao);
     Provider deductionWriter = relacionarProvider(connection, RelacionarTipo::Deducao);
     deductions.open();
-    ASSERT_TRUE(deductions.locate("FICHA;CODRE_REF", {Value(5), Value("95101722010100")}));
-    deductions.edit();
-    deductions.setString("CONTA_SIOPS", "49517220101");
-    deductions.post();
+    setCode(deductions, "FICHA;CODRE_REF", {Value(5), Value("95101722010100")}, Value("49517220101"));
     EXPECT_TRUE(saveRelacionarPage(deductions, deductionWriter).committed());
 
     RelacionarPageDataSet categories(connection, RelacionarTipo::Despesa);
     Provider categoryWriter = relacionarProvider(connection, RelacionarTipo::Despesa);
     categories.open();
-    ASSERT_TRUE(categories.locate("CATEC", Value("3.3.90.36")));
-    categories.edit();
-    categories.setString("CONTA_SIOPS", "333903600");
-    categories.post();
+    setCode(categories, "CATEC", {Value("3.3.90.36")}, Value("333903600"));
     EXPECT_TRUE(saveRelacionarPage(categories, categoryWriter).committed());
 
     fixture::EmbeddedDatabase database = fixture::EmbeddedDatabase::open(path(2014));
@@ -253,10 +249,7 @@ TEST_F(PageSave, AnErrorRollsTheSaveBackBeforeItIsReported)
     RelacionarPageDataSet page(connection, RelacionarTipo::Despesa);
     Provider provider = relacionarProvider(connection, RelacionarTipo::Despesa);
     page.open();
-    ASSERT_TRUE(page.locate("CATEC", Value("3.3.90.36")));
-    page.edit();
-    page.setString("CONTA_SIOPS", "333903600");
-    page.post();
+    setCode(page, "CATEC", {Value("3.3.90.36")}, Value("333903600"));
     // A new row is nothing the editor writes: the save fails after the first row was sent.
     page.append();
     page.setString("CATEC", "9.9.99.99");
