@@ -195,6 +195,7 @@ private slots:
             auto* grid = part<DataGrid>("DBGrid1");
             edCodigo->clear();
             QCOMPARE(grid->model()->rowCount(), 19);
+            screenshot("picker-whole-list.png");
             QTest::keyClicks(edPesquisa, QStringLiteral("cota"));
             QCOMPARE(grid->model()->rowCount(), 19);  // not before Enter
             QTest::keyClick(edPesquisa, Qt::Key_Return);
