@@ -11,9 +11,15 @@
 #include "dialogs/UAguardeVista.h"
 #include "dialogs/UDMImg.h"
 #include "relationship/CodeList.h"
+#include "relationship/ExportaImporta.h"
+#include "relationship/Propagacao.h"
+#include "relationship/RelacionamentoAutomatico.h"
+#include "relationship/ULista.h"
 
 #include <QAction>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -127,6 +133,7 @@ TFRelacionar::TFRelacionar(Tdm& data, QWidget* parent)
     StatusBar1->addWidget(statusPanel_, 1);
     layout->addWidget(StatusBar1);
     buildPopup();
+    buildFileDialogs();
     centreOnScreen(this);
     FRelacionar = this;
     FormCreate();
@@ -253,6 +260,7 @@ DataGrid* TFRelacionar::pageGrid(QWidget* sheet, const char* name, DataSet& data
     grid->setTitleColors(kTitleEnd, kTitleStart, QColor(0x33, 0x62, 0x73), Qt::white);
     grid->setBackgroundColor(kEvenRow);
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    grid->installEventFilter(this);
     connect(grid, &QWidget::customContextMenuRequested, this,
             [this, grid](const QPoint& at) { PopLimpar->popup(grid->viewport()->mapToGlobal(at)); });
     auto* layout = new QVBoxLayout(sheet);
@@ -455,6 +463,94 @@ void TFRelacionar::reject()
         QDialog::reject();
     else
         btncancelarClick();
+}
+
+// --- Manual choice, automatic relationship, relationship files --------------------------------
+
+namespace {
+
+// The database work of a run while the wait window tells the user to wait.
+void underWaitWindow(const std::function<void()>& work)
+{
+    WaitWindowScope wait;
+    work();
+}
+
+QFileDialog* relationshipFileDialog(QWidget* parent, const char* name, const QString& title,
+                                    QFileDialog::AcceptMode mode)
+{
+    auto* dialog = new QFileDialog(parent, title, QString(), QStringLiteral("Arquivos de Exportação (*.xml)"));
+    dialog->setObjectName(QString::fromLatin1(name));
+    dialog->setAcceptMode(mode);
+    dialog->setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    return dialog;
+}
+
+// The file the user chose in a dialog; empty when the user cancelled.
+QString chosenFile(QFileDialog* dialog)
+{
+    return dialog->exec() == QDialog::Accepted ? dialog->selectedFiles().value(0) : QString();
+}
+
+} // namespace
+
+void TFRelacionar::buildFileDialogs()
+{
+    SaveDialog1 = relationshipFileDialog(this, "SaveDialog1", QStringLiteral("Exportar Arquivos de Relacionamento"),
+                                         QFileDialog::AcceptSave);
+    OpenTextFileDialog1 = relationshipFileDialog(this, "OpenTextFileDialog1",
+                                                 QStringLiteral("Importar Arquivos de Relacionamento"),
+                                                 QFileDialog::AcceptOpen);
+    connect(BitRelacionar, &QPushButton::clicked, this, &TFRelacionar::BitRelacionarClick);
+    connect(BntExportar, &QPushButton::clicked, this, &TFRelacionar::BntExportarClick);
+    connect(BntImportar, &QPushButton::clicked, this, &TFRelacionar::BntImportarClick);
+}
+
+bool TFRelacionar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress)
+        for (TypePage& type : types_)
+            for (PeriodPage& page : type.pages)
+                if (page.grid == watched)
+                    DBGridKeyDown(type, page, static_cast<QKeyEvent*>(event)->key());
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFRelacionar::DBGridKeyDown(TypePage& type, PeriodPage& page, int key)
+{
+    if (key != Qt::Key_F2)
+        return;
+    chooseCodeByHand(*page.dataSet, type.tipo, codeListPath(relacionarCodeListFile(type.tipo)),
+                     [this](const PickerRequest& request) { return pickSiopsCode(request, this); });
+}
+
+void TFRelacionar::BitRelacionarClick()
+{
+    TypePage& type = activeTypePage();
+    PeriodPage& page = activePeriodPage();
+    const bool anterior = page.periodo == RelacionarPeriodo::Anterior;
+    const auto readExercise = [this] {
+        data_.qrCliente.close();
+        data_.qrCliente.open();
+        return data_.qrCliente.asText("MEXER");
+    };
+    runAutomaticRelationship({*page.dataSet, type.tipo, anterior, anterior ? cdsTEMP_A : cdsTEMP, cdsXML,
+                              codeListPath(relacionarCodeListFile(type.tipo)), readExercise, underWaitWindow});
+}
+
+void TFRelacionar::BntExportarClick()
+{
+    const QString file = chosenFile(SaveDialog1);
+    if (!file.isEmpty())
+        exportRelationships(*activePeriodPage().dataSet, activeTypePage().tipo, cdsDADOS, exportFileName(file));
+}
+
+void TFRelacionar::BntImportarClick()
+{
+    const QString file = chosenFile(OpenTextFileDialog1);
+    if (!file.isEmpty() && QFileInfo::exists(file))
+        importRelationships(*activePeriodPage().dataSet, activeTypePage().tipo, cdsDADOS, file, underWaitWindow);
 }
 
 void openRelacionar(Tdm& data, const RelacionarEntry& entry, QWidget* parent)

@@ -16,6 +16,7 @@ class QMenu;
 class QPushButton;
 class QStatusBar;
 class QColor;
+class QFileDialog;
 class QTabWidget;
 
 namespace siops {
@@ -93,6 +94,8 @@ public:
     QStatusBar* StatusBar1;
     QMenu* PopLimpar;
     QAction* LimparaCampo1;
+    QFileDialog* SaveDialog1;          // where a relationship file is exported to
+    QFileDialog* OpenTextFileDialog1;  // which relationship file is imported
 
     // The page datasets (current exercise on Conexao, previous on ConexaoAnt) and the providers
     // that write their changed codes back.
@@ -143,8 +146,18 @@ public slots:
     // Closing the window from its title bar or with Esc asks as "&Fechar" does.
     void reject() override;
 
+    // F2 in any of the six grids, whatever the modifier keys: the code picker for the current
+    // account of that grid's page, the chosen code passed on to the unrelated sub-accounts.
+    void DBGridKeyDown(TypePage& type, PeriodPage& page, int key);
+    // "Executar o Relacionamento Automático" on the active period page.
+    void BitRelacionarClick();
+    // "Exportar Relacionamento" and "Importar Relacionamento" on the active period page.
+    void BntExportarClick();
+    void BntImportarClick();
+
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FormCreate();
@@ -156,6 +169,7 @@ private:
     DataGrid* pageGrid(QWidget* sheet, const char* name, DataSet& dataSet, RelacionarTipo tipo);
     QWidget* buildBottom();
     void buildPopup();
+    void buildFileDialogs();
     bool salvar();
     bool leavePeriodPage();
     void turnPeriodPage(TypePage& type, int index, bool& allowChange);

@@ -406,7 +406,10 @@ Filter Filter::parse(std::string_view expression) {
 }
 
 Filter Filter::where(std::string field, FilterOp op, Value value, FilterCase textCase) {
-    return Filter(std::make_shared<CompareNode>(op, std::make_shared<FieldOperand>(std::move(field), -1),
+    OperandPtr fieldOperand = std::make_shared<FieldOperand>(std::move(field), -1);
+    if (textCase == FilterCase::UpperField)
+        fieldOperand = std::make_shared<CaseOperand>(std::move(fieldOperand), true);
+    return Filter(std::make_shared<CompareNode>(op, std::move(fieldOperand),
                                                 std::make_shared<ConstantOperand>(std::move(value)),
                                                 textCase == FilterCase::Insensitive));
 }

@@ -29,7 +29,11 @@ enum class FilterOp {
 
 // Whether text comparisons of a structured condition see upper and lower case as one, the way
 // the filter language's Upper(...) does (Windows-1252 letters).
-enum class FilterCase { Sensitive, Insensitive };
+enum class FilterCase {
+    Sensitive,
+    Insensitive,
+    UpperField,  // only the field's text is upper-cased, as "Upper(FIELD) like '...'" compares
+};
 
 // Which rows of a dataset are visible. Either a text in the in-memory dataset's filter language
 // (for the fixed expressions the windows build, such as "CODRE LIKE '1112%'" or

@@ -39,6 +39,18 @@ TEST(FilterLanguage, UpperCasesTheCodePagesLetters) {
     EXPECT_TRUE(accepts("Lower(DESCRICAO) = 'sa\xFA" "de b\xE1sica'"));
 }
 
+TEST(StructuredFilter, UpperFieldComparesAsTheLanguagesUpperDoes) {
+    const std::vector<FieldDef> fields{FieldDef::string("DESCRICAO", 255)};
+    const std::vector<Value> row{Value("Sa\xFA" "de b\xE1sica")};
+    const auto contains = [&](const char* text) {
+        return Filter::contains("DESCRICAO", text, FilterCase::UpperField).bind(fields).accepts(row);
+    };
+    EXPECT_TRUE(contains("SA\xDA" "DE"));
+    EXPECT_FALSE(contains("SA\xFA" "DE"));  // the value keeps its case, as in the language
+    EXPECT_FALSE(contains("saude"));
+    EXPECT_TRUE(contains("DE B"));
+}
+
 TEST(FilterLanguage, NumbersAndQuotedTexts) {
     EXPECT_TRUE(accepts(" EMPRESA = 2 "));
     EXPECT_TRUE(accepts("EMPRESA = '2'"));
