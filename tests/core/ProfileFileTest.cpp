@@ -1,11 +1,14 @@
 #include "core/ProfileFile.h"
 
 #include "core/base/Error.h"
+#include "Unprivileged.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace siops {
 namespace {
@@ -143,6 +146,148 @@ TEST_F(ProfileFileTest, WriteIntoMissingFolderRaises)
     EXPECT_THROW(ini.writeString(QStringLiteral("SIOPS"), QStringLiteral("IBGE"),
                                  QStringLiteral("1")),
                  Error);
+}
+
+struct EncodingCase {
+    const char* name;
+    QByteArray bytes;
+};
+
+void PrintTo(const EncodingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ProfileFileLineEnds : public ProfileFileTest, public testing::WithParamInterface<EncodingCase> {};
+
+// Editors leave files with a UTF-8 signature or with old Macintosh line ends; both read like a
+// Windows file.
+TEST_P(ProfileFileLineEnds, ReadLikeAnyOtherFile)
+{
+    writeBytes(file(QStringLiteral("QORA.INI")), GetParam().bytes);
+    const QStringList values = ProfileFile(file(QStringLiteral("QORA.INI")))
+                                   .readStrings(QStringLiteral("QORA"), {{QStringLiteral("Ano"), QStringLiteral("-")},
+                                                                         {QStringLiteral("Nome"), QStringLiteral("-")}});
+    EXPECT_EQ(values, (QStringList{QStringLiteral("2014"), QStringLiteral("Saúde")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ProfileFileLineEnds,
+    testing::Values(EncodingCase{"Utf8Signature", "\xEF\xBB\xBF[QORA]\r\nAno=2014\r\nNome=Sa\xC3\xBA" "de\r\n"},
+                    EncodingCase{"CarriageReturnsOnly", "[QORA]\rAno=2014\rNome=Sa\xfa" "de\r"},
+                    EncodingCase{"MixedLineEnds", "[QORA]\rAno=2014\nNome=Sa\xfa" "de\r\n"}),
+    [](const testing::TestParamInfo<EncodingCase>& info) { return info.param.name; });
+
+TEST_F(ProfileFileTest, WritingKeepsTheSignatureAndTheLineEndsOfTheFile)
+{
+    const QString path = file(QStringLiteral("SIOPSQORA.INI"));
+    writeBytes(path, "\xEF\xBB\xBF[SIOPS]\rIBGE=1\r");
+    ProfileFile(path).writeString(QStringLiteral("SIOPS"), QStringLiteral("NOME"), QStringLiteral("Saúde"));
+    ProfileFile(path).writeString(QStringLiteral("Outra"), QStringLiteral("A"), QStringLiteral("1"));
+    EXPECT_EQ(readBytes(path), "\xEF\xBB\xBF[SIOPS]\rIBGE=1\rNOME=Sa\xC3\xBA" "de\r[Outra]\rA=1\r");
+}
+
+struct RefusedCase {
+    const char* name;
+    QString section;
+    QString key;
+    QString value;
+    QString message;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ProfileFileRefused : public ProfileFileTest, public testing::WithParamInterface<RefusedCase> {};
+
+// A line break, an "=" in a key or a "]" in a section would make lines that read back as
+// something else; the file is left as it was.
+TEST_P(ProfileFileRefused, WriterRefusesWhatCouldNotBeReadBack)
+{
+    const QString path = file(QStringLiteral("SIOPSQORA.INI"));
+    writeBytes(path, "[SIOPS]\r\nIBGE=1\r\n");
+    try {
+        ProfileFile(path).writeString(GetParam().section, GetParam().key, GetParam().value);
+        ADD_FAILURE() << "written";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.text(), GetParam().message);
+    }
+    EXPECT_EQ(readBytes(path), "[SIOPS]\r\nIBGE=1\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ProfileFileRefused,
+    testing::Values(
+        RefusedCase{"LineFeedInValue", "SIOPS", "NOME", "a\nb",
+                    "Não é possível gravar no arquivo de configuração o valor da chave \"NOME\": valores não podem "
+                    "ter quebra de linha."},
+        RefusedCase{"CarriageReturnInValue", "SIOPS", "NOME", "a\rIBGE=2", 
+                    "Não é possível gravar no arquivo de configuração o valor da chave \"NOME\": valores não podem "
+                    "ter quebra de linha."},
+        RefusedCase{"EqualsInKey", "SIOPS", "A=B", "1",
+                    "Não é possível gravar no arquivo de configuração a chave \"A=B\": nomes de chave não podem ter "
+                    "quebra de linha nem \"=\"."},
+        RefusedCase{"LineBreakInKey", "SIOPS", "A\r\nB", "1",
+                    "Não é possível gravar no arquivo de configuração a chave \"A\r\nB\": nomes de chave não podem "
+                    "ter quebra de linha nem \"=\"."},
+        RefusedCase{"BracketInSection", "SIO]PS", "A", "1",
+                    "Não é possível gravar no arquivo de configuração a seção \"SIO]PS\": nomes de seção não podem "
+                    "ter quebra de linha nem \"]\"."},
+        RefusedCase{"LineBreakInSection", "SIOPS\n[X", "A", "1",
+                    "Não é possível gravar no arquivo de configuração a seção \"SIOPS\n[X\": nomes de seção não "
+                    "podem ter quebra de linha nem \"]\"."}),
+    [](const testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
+
+class ProfileFileNotRegular : public ProfileFileTest, public testing::WithParamInterface<const char*> {};
+
+// A pipe or a device under the configuration file's name: a clear error, not a read that
+// never ends.
+TEST_P(ProfileFileNotRegular, IsRefusedWithAClearError)
+{
+    const QString path = file(QStringLiteral("QORA.INI"));
+    if (QByteArray(GetParam()) == "fifo")
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+    else
+        ASSERT_TRUE(QFile::link(QString::fromLatin1(GetParam()), path));
+    const QString message =
+        QStringLiteral("O arquivo de configuração %1 não é um arquivo comum e não pode ser lido.").arg(path);
+    try {
+        (void)ProfileFile(file(QStringLiteral("qora.ini"))).readString(QStringLiteral("QORA"), QStringLiteral("Ano"));
+        ADD_FAILURE() << "read";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.text(), message);
+    }
+    EXPECT_THROW(ProfileFile(path).writeString(QStringLiteral("QORA"), QStringLiteral("Ano"), QStringLiteral("1")),
+                 Error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ProfileFileNotRegular, testing::Values("fifo", "/dev/zero", "/dev/null"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param[0] == '/' ? info.param + 5 : info.param);
+                         });
+
+// The file may be written but the folder takes no new file: the write fails and never falls
+// back to writing the file in place, where a failure half-way would leave it cut.
+TEST_F(ProfileFileTest, FolderWithoutRightToCreateFailsAndKeepsTheFile)
+{
+    QFile::setPermissions(dir_.path(), QFile::permissions(dir_.path()) | QFileDevice::ExeOther);
+    ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("fechada")));
+    const QString path = file(QStringLiteral("fechada/SIOPSQORA.INI"));
+    writeBytes(path, "[SIOPS]\r\nIBGE=1\r\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(file(QStringLiteral("fechada"))).constData(), 0555), 0);
+
+    EXPECT_TRUE(holdsForUnprivilegedUser([&] {
+        try {
+            ProfileFile(path).writeString(QStringLiteral("SIOPS"), QStringLiteral("IBGE"), QStringLiteral("2"));
+            return false;
+        } catch (const Error& error) {
+            return error.text().contains(QStringLiteral("Acesso negado"));
+        }
+    }));
+    EXPECT_EQ(readBytes(path), "[SIOPS]\r\nIBGE=1\r\n");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "core/base/AtomicFile.h"
 
 #include "core/base/Error.h"
+#include "../Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,6 @@
 #include <string>
 
 #include <csignal>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -185,21 +185,9 @@ TEST_F(AtomicFileTest, FolderWithoutRightToCreateFailsAndKeepsTheOldFile)
     QFile::setPermissions(path("fechada"), QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther |
                                                QFileDevice::ExeOther);
 
-    // The system lets the administrator create files anywhere, so the write runs as nobody.
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const passwd* nobody = ::getpwnam("nobody");
-        if (::geteuid() == 0 && (nobody == nullptr || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0))
-            ::_exit(2);
-        ::_exit(failureOf(target, "new") == QStringLiteral("Não foi possível criar o arquivo %1: Acesso negado.")
-                                                  .arg(target)
-                    ? 0
-                    : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(siops::holdsForUnprivilegedUser([&] {
+        return failureOf(target, "new") == QStringLiteral("Não foi possível criar o arquivo %1: Acesso negado.").arg(target);
+    }));
     EXPECT_EQ(contentOf(target), "old");
     EXPECT_EQ(namesIn(path("fechada")), QStringList{"A.XML"});
 }

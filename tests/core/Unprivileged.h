@@ -1,0 +1,29 @@
+#pragma once
+
+#include <functional>
+
+#include <pwd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace siops {
+
+// Runs the check in a child process as a user without the administrator's rights, which let
+// the administrator create files in any folder: "nobody" when the tests run as root, the
+// user itself otherwise. True when the check held.
+inline bool holdsForUnprivilegedUser(const std::function<bool()>& check)
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        const passwd* nobody = ::getpwnam("nobody");
+        if (::geteuid() == 0 && (nobody == nullptr || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0))
+            ::_exit(2);
+        ::_exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace siops
