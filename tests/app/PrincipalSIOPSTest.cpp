@@ -162,7 +162,9 @@ private slots:
 
     void annualCaptionNeedsAnIntegerYear()
     {
-        QVERIFY_THROWS_EXCEPTION(Error, annualButtonCaption(QStringLiteral("20X4")));
+        for (const char* year : {"20X4", "0", "10000", "-2147483648"})
+            QVERIFY_THROWS_EXCEPTION(Error, annualButtonCaption(QString::fromLatin1(year)));
+        QCOMPARE(annualButtonCaption(QStringLiteral("1")), QStringLiteral("SIOPS BASE 0"));
     }
 
     void escapeClosesTheMainWindow()
