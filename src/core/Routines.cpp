@@ -65,7 +65,7 @@ quint16 ULTIMO_DIA_MES(quint16 month, quint16 year)
         ++nextYear;
     }
     if (nextYear < 1 || nextYear > 9999)
-        throw Error(QStringLiteral("Invalid argument to date encode"));
+        throw Error(QStringLiteral("Argumento inválido para codificação de data"));
     return static_cast<quint16>(QDate(nextYear, nextMonth, 1).addDays(-1).day());
 }
 

@@ -70,8 +70,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LastDayOfMonth, RaisesWhenTheNextFirstIsNoDate)
 {
-    EXPECT_THROW(ULTIMO_DIA_MES(5, 0), Error);
-    EXPECT_THROW(ULTIMO_DIA_MES(12, 9999), Error);
+    for (const auto& [month, year] : {std::pair<quint16, quint16>{5, 0}, {12, 9999}}) {
+        try {
+            ULTIMO_DIA_MES(month, year);
+            ADD_FAILURE() << month << "/" << year;
+        } catch (const Error& error) {
+            EXPECT_EQ(error.text(), QStringLiteral("Argumento inválido para codificação de data"));
+        }
+    }
 }
 
 struct RoundCase {
