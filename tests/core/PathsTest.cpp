@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 #include <optional>
 
 namespace siops {
@@ -364,6 +366,14 @@ INSTANTIATE_TEST_SUITE_P(Values, TerminalServicesSwitch,
                                          std::pair{"TERMINAL_SERVICES=SIM", false},
                                          std::pair{"Outra=S", false}),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// A pipe left under the configuration file's name would make every reader wait forever.
+TEST_F(PathsTest, PipeNamedLikeTheConfigurationFileRaisesInsteadOfWaiting)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(exeFolder() + QStringLiteral("qora.ini")).constData(), 0644), 0);
+    EXPECT_THROW(RETORNA_PASTA_INI(QStringLiteral("QORA.INI"), false), Error);
+    EXPECT_THROW(RETORNA_CAMINHO(QStringLiteral("D")), Error);
+}
 
 TEST_F(PathsTest, NoSharedFileGivesTheExecutableFolder)
 {
