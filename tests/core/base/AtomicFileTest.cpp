@@ -1,7 +1,7 @@
 #include "core/base/AtomicFile.h"
 
 #include "core/base/Error.h"
-#include "../Unprivileged.h"
+#include "../TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -37,19 +37,6 @@ extern "C" int fsync(int fd)
 }
 
 namespace {
-
-QByteArray contentOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 QStringList namesIn(const QString& folder)
 {
@@ -93,7 +80,7 @@ TEST_F(AtomicFileTest, NewFileHoldsTheBytesAndNothingElseStaysInTheFolder)
 {
     writeFileAtomically(path("A.XML"), "first");
     writeFileAtomically(path("A.XML"), "second");
-    EXPECT_EQ(contentOf(path("A.XML")), "second");
+    EXPECT_EQ(readBytes(path("A.XML")), "second");
     EXPECT_EQ(namesIn(folder_.path()), QStringList{"A.XML"});
 }
 
@@ -106,17 +93,17 @@ TEST_F(AtomicFileTest, MissingFolderFailsWithItsReasonInPortuguese)
 
 TEST_F(AtomicFileTest, ReadOnlyFileIsRefusedAndKept)
 {
-    writeFile(path("A.XML"), "old");
+    ASSERT_TRUE(writeBytes(path("A.XML"), "old"));
     QFile::setPermissions(path("A.XML"), QFileDevice::ReadOwner | QFileDevice::ReadOther);
     EXPECT_EQ(failureOf(path("A.XML"), "new"),
               QStringLiteral("Não foi possível criar o arquivo %1: Acesso negado.").arg(path("A.XML")));
-    EXPECT_EQ(contentOf(path("A.XML")), "old");
+    EXPECT_EQ(readBytes(path("A.XML")), "old");
     EXPECT_EQ(namesIn(folder_.path()), QStringList{"A.XML"});
 }
 
 TEST_F(AtomicFileTest, ExistingFileKeepsItsPermissions)
 {
-    writeFile(path("A.XML"), "old");
+    ASSERT_TRUE(writeBytes(path("A.XML"), "old"));
     ASSERT_EQ(::chmod(path("A.XML").toLocal8Bit().constData(), 0640), 0);
     writeFileAtomically(path("A.XML"), "new");
     struct stat status {};
@@ -127,7 +114,7 @@ TEST_F(AtomicFileTest, ExistingFileKeepsItsPermissions)
 TEST_F(AtomicFileTest, SymbolicLinksAreWrittenThroughToTheFileTheyName)
 {
     ASSERT_TRUE(QDir(folder_.path()).mkdir("dados"));
-    writeFile(path("dados/A.XML"), "old");
+    ASSERT_TRUE(writeBytes(path("dados/A.XML"), "old"));
     // A relative link to a link in another folder, and that one to the file.
     ASSERT_TRUE(QFile::link("A.XML", path("dados/ATALHO.XML")));
     ASSERT_EQ(::symlink("dados/ATALHO.XML", path("LINK.XML").toLocal8Bit().constData()), 0);
@@ -136,7 +123,7 @@ TEST_F(AtomicFileTest, SymbolicLinksAreWrittenThroughToTheFileTheyName)
 
     EXPECT_TRUE(QFileInfo(path("LINK.XML")).isSymLink());
     EXPECT_TRUE(QFileInfo(path("dados/ATALHO.XML")).isSymLink());
-    EXPECT_EQ(contentOf(path("dados/A.XML")), "new");
+    EXPECT_EQ(readBytes(path("dados/A.XML")), "new");
     EXPECT_EQ(namesIn(path("dados")), (QStringList{"A.XML", "ATALHO.XML"}));
 }
 
@@ -145,16 +132,16 @@ TEST_F(AtomicFileTest, LinkToAMissingFileCreatesThatFile)
     ASSERT_TRUE(QFile::link("NOVO.XML", path("LINK.XML")));
     writeFileAtomically(path("LINK.XML"), "new");
     EXPECT_TRUE(QFileInfo(path("LINK.XML")).isSymLink());
-    EXPECT_EQ(contentOf(path("NOVO.XML")), "new");
+    EXPECT_EQ(readBytes(path("NOVO.XML")), "new");
 }
 
 TEST_F(AtomicFileTest, LongestNameTheFolderAcceptsIsWritten)
 {
     const QString name = QString(255 - 4, u'N') + ".XML";
-    writeFile(path(name), "old");
-    ASSERT_EQ(contentOf(path(name)), "old");
+    ASSERT_TRUE(writeBytes(path(name), "old"));
+    ASSERT_EQ(readBytes(path(name)), "old");
     writeFileAtomically(path(name), "new");
-    EXPECT_EQ(contentOf(path(name)), "new");
+    EXPECT_EQ(readBytes(path(name)), "new");
     EXPECT_EQ(namesIn(folder_.path()), QStringList{name});
 }
 
@@ -166,9 +153,9 @@ TEST_F(AtomicFileTest, FolderIsSyncedAfterTheNewFileTookTheTargetsPlace)
     beforeSync = [&](int fd) {
         struct stat status {};
         if (::fstat(fd, &status) == 0 && status.st_ino == folderStatus.st_ino && status.st_dev == folderStatus.st_dev)
-            targetAtFolderSync << contentOf(path("A.XML"));
+            targetAtFolderSync << readBytes(path("A.XML"));
     };
-    writeFile(path("A.XML"), "old");
+    ASSERT_TRUE(writeBytes(path("A.XML"), "old"));
     writeFileAtomically(path("A.XML"), "new");
     EXPECT_EQ(targetAtFolderSync, QByteArrayList{"new"});
 }
@@ -179,7 +166,7 @@ TEST_F(AtomicFileTest, FolderWithoutRightToCreateFailsAndKeepsTheOldFile)
 {
     ASSERT_TRUE(QDir(folder_.path()).mkdir("fechada"));
     const QString target = path("fechada/A.XML");
-    writeFile(target, "old");
+    ASSERT_TRUE(writeBytes(target, "old"));
     QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther |
                                       QFileDevice::WriteOther);
     QFile::setPermissions(path("fechada"), QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther |
@@ -188,7 +175,7 @@ TEST_F(AtomicFileTest, FolderWithoutRightToCreateFailsAndKeepsTheOldFile)
     EXPECT_TRUE(siops::holdsForUnprivilegedUser([&] {
         return failureOf(target, "new") == QStringLiteral("Não foi possível criar o arquivo %1: Acesso negado.").arg(target);
     }));
-    EXPECT_EQ(contentOf(target), "old");
+    EXPECT_EQ(readBytes(target), "old");
     EXPECT_EQ(namesIn(path("fechada")), QStringList{"A.XML"});
 }
 
@@ -252,36 +239,36 @@ private:
 
 TEST_F(AtomicFileTest, NextSaveRemovesWhatAKilledSaveLeft)
 {
-    writeFile(path("A.XML"), "old");
-    writeFile(path("B.XML"), "other");
+    ASSERT_TRUE(writeBytes(path("A.XML"), "old"));
+    ASSERT_TRUE(writeBytes(path("B.XML"), "other"));
     {
         HeldSave killed(path("A.XML"), "half");
         ASSERT_TRUE(killed.waitUntilHeld());
         killed.kill();
     }
     ASSERT_EQ(namesIn(folder_.path()).size(), 3) << namesIn(folder_.path()).join(' ').toStdString();
-    EXPECT_EQ(contentOf(path("A.XML")), "old");
+    EXPECT_EQ(readBytes(path("A.XML")), "old");
 
     // A save of another file leaves it alone; the next save of the same file removes it.
     writeFileAtomically(path("B.XML"), "other again");
     EXPECT_EQ(namesIn(folder_.path()).size(), 3);
     writeFileAtomically(path("A.XML"), "new");
     EXPECT_EQ(namesIn(folder_.path()), (QStringList{"A.XML", "B.XML"}));
-    EXPECT_EQ(contentOf(path("A.XML")), "new");
+    EXPECT_EQ(readBytes(path("A.XML")), "new");
 }
 
 TEST_F(AtomicFileTest, SaveStillRunningIsNotDisturbedByAnotherSaveOfTheSameFile)
 {
-    writeFile(path("A.XML"), "old");
+    ASSERT_TRUE(writeBytes(path("A.XML"), "old"));
     HeldSave running(path("A.XML"), "running");
     ASSERT_TRUE(running.waitUntilHeld());
 
     writeFileAtomically(path("A.XML"), "meanwhile");
-    EXPECT_EQ(contentOf(path("A.XML")), "meanwhile");
+    EXPECT_EQ(readBytes(path("A.XML")), "meanwhile");
 
     const int status = running.finish();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_EQ(contentOf(path("A.XML")), "running");
+    EXPECT_EQ(readBytes(path("A.XML")), "running");
     EXPECT_EQ(namesIn(folder_.path()), QStringList{"A.XML"});
 }
 

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
 #include <functional>
 
 #include <pwd.h>
@@ -7,6 +11,20 @@
 #include <unistd.h>
 
 namespace siops {
+
+// The whole content of a file, or "<missing>" when it cannot be read.
+inline QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// Writes the file directly, as another program leaves it. False when it could not.
+inline bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
 
 // Runs the check in a child process as a user without the administrator's rights, which let
 // the administrator create files in any folder: "nobody" when the tests run as root, the
