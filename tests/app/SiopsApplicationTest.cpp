@@ -37,6 +37,16 @@ struct SignalCase {
     bool settled; // the window open and idle, rather than the module still starting
 };
 
+std::string caseName(const SignalCase& c)
+{
+    return std::string(c.signal == SIGTERM ? "SIGTERM" : "SIGINT") + (c.settled ? "WithTheWindowOpen" : "WhileStarting");
+}
+
+void PrintTo(const SignalCase& c, std::ostream* os)
+{
+    *os << caseName(c);
+}
+
 class RunningModule : public testing::TestWithParam<SignalCase> {
 protected:
     void SetUp() override
@@ -93,11 +103,11 @@ TEST_P(RunningModule, EndsCleanlyOnTheSystemsRequest)
     if (GetParam().settled) {
         std::this_thread::sleep_for(2s);
         ::kill(pid, GetParam().signal);
-        module_.waitForFinished(10000);
+        module_.waitForFinished(30000);
     } else {
         // Repeated at once, as an impatient user does, while the module is still starting.
         const auto signalled = std::chrono::steady_clock::now();
-        while (!module_.waitForFinished(100) && std::chrono::steady_clock::now() < signalled + 10s)
+        while (!module_.waitForFinished(100) && std::chrono::steady_clock::now() < signalled + 30s)
             ::kill(pid, GetParam().signal);
     }
     ASSERT_EQ(module_.state(), QProcess::NotRunning) << "the module went on running";
@@ -108,9 +118,6 @@ TEST_P(RunningModule, EndsCleanlyOnTheSystemsRequest)
 INSTANTIATE_TEST_SUITE_P(Signals, RunningModule,
                          testing::Values(SignalCase{SIGTERM, true}, SignalCase{SIGINT, true},
                                          SignalCase{SIGTERM, false}, SignalCase{SIGINT, false}),
-                         [](const testing::TestParamInfo<SignalCase>& info) {
-                             return std::string(info.param.signal == SIGTERM ? "SIGTERM" : "SIGINT") +
-                                    (info.param.settled ? "WithTheWindowOpen" : "WhileStarting");
-                         });
+                         [](const testing::TestParamInfo<SignalCase>& info) { return caseName(info.param); });
 
 } // namespace

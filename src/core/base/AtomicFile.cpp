@@ -22,6 +22,9 @@ namespace {
 // Links followed at most before a target counts as a loop, as the system itself counts them.
 constexpr int kMaximumLinks = 40;
 
+// New names tried before giving up, each one lost to a cleaner of leftovers at that very moment.
+constexpr int kMaximumAttempts = 100;
+
 // The last six characters of a new file's name are made unique when the file is created.
 constexpr char kUniquePart[] = "XXXXXX";
 
@@ -122,22 +125,25 @@ void removeLeftovers(const QByteArray& folder, const QByteArray& prefix)
 }
 
 // A new, empty file beside the target, locked for this save. The name is tried again when a
-// cleaner of leftovers took the new file before the lock was in place.
+// cleaner of leftovers took the new file before the lock was in place. A file system without
+// locks keeps the new file unlocked: no cleaner can lock it there either, so none removes it.
 int createLockedTemporary(const QString& path, QByteArray& temporary)
 {
     const QByteArray pattern = temporary;
-    for (;;) {
+    for (int attempt = 0; attempt < kMaximumAttempts; ++attempt) {
         temporary = pattern;
         const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
         if (fd < 0)
             cannotCreate(path, errno);
+        const bool taken = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
         struct stat opened {};
         struct stat named {};
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0
-            && ::stat(temporary.constData(), &named) == 0 && sameFile(opened, named))
+        if (!taken && ::fstat(fd, &opened) == 0 && ::stat(temporary.constData(), &named) == 0
+            && sameFile(opened, named))
             return fd;
         ::close(fd);
     }
+    cannotCreate(path, EBUSY);
 }
 
 // A file that the platform would not open for writing is refused before anything is created.
