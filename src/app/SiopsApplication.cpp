@@ -85,8 +85,9 @@ bool SiopsApplication::notify(QObject* receiver, QEvent* event)
 void SiopsApplication::catchTerminationSignals()
 {
     if (signalNotifier_ == nullptr) {
+        // Without the sockets (no descriptor left) the signals keep their usual effect.
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, signalSockets) != 0)
-            throw Error(QStringLiteral("Não foi possível preparar o encerramento do módulo pelo sistema."));
+            return;
         signalNotifier_ = new QSocketNotifier(signalSockets[0], QSocketNotifier::Read, this);
         connect(signalNotifier_, &QSocketNotifier::activated, this, [this] {
             char bytes[64];
