@@ -18,9 +18,20 @@ for package in "${packages[@]}"; do
 done
 
 if ((${#missing[@]} > 0)); then
-  echo "Instalando: ${missing[*]}"
   sudo_cmd=()
-  [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
+  if [[ $(id -u) -ne 0 ]]; then
+    if ! command -v sudo >/dev/null; then
+      cat >&2 <<EOF
+Faltam pacotes do Debian: ${missing[*]}
+Instalá-los exige o administrador (root), e este computador não tem o sudo. Como root, rode
+    su -c 'apt-get update && apt-get install -y --no-install-recommends ${missing[*]}'
+e depois rode este comando de novo.
+EOF
+      exit 1
+    fi
+    sudo_cmd=(sudo)
+  fi
+  echo "Instalando: ${missing[*]}"
   "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
   "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi

@@ -53,13 +53,26 @@ std::unique_ptr<Tdm> createDataModule()
 int main(int argc, char* argv[])
 {
     SiopsApplication application(argc, argv);
+    // A request of the system to end the module (logout, Ctrl+C) ends it as "Sair" does. One
+    // that comes during the start-up also closes the message the start-up may be showing, and
+    // the module ends before its window opens.
+    bool endRequested = false;
+    application.catchTerminationSignals();
+    QObject::connect(&application, &SiopsApplication::terminationSignalled, &application, [&endRequested] {
+        endRequested = true;
+        QCoreApplication::exit(0);
+        requestTermination();
+    });
     QtMessageService messageService(kApplicationTitle);
     setMessageService(&messageService);
 
     std::unique_ptr<Tdm> dataModule = createDataModule();
-    if (dataModule == nullptr) {
+    // The database engine, loaded by the first attachment, has put its own handlers in place.
+    application.catchTerminationSignals();
+    if (dataModule == nullptr || endRequested) {
+        dataModule.reset();
         setMessageService(nullptr);
-        return 1;
+        return endRequested ? 0 : 1;
     }
     dm = dataModule.get();
 

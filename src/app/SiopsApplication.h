@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QString>
 
+class QSocketNotifier;
+
 namespace siops {
 
 // The title under which the module presents itself: its plain messages and error reports.
@@ -17,6 +19,19 @@ public:
     SiopsApplication(int& argc, char** argv);
 
     bool notify(QObject* receiver, QEvent* event) override;
+
+    // Makes SIGTERM and SIGINT (the session's logout, Ctrl+C in a terminal) arrive as
+    // terminationSignalled in the event loop. The embedded database engine puts handlers of its
+    // own on these signals when it is loaded, so this is called again once the engine has
+    // attached the first database.
+    void catchTerminationSignals();
+
+signals:
+    // SIGTERM or SIGINT reached the process; emitted from the event loop.
+    void terminationSignalled();
+
+private:
+    QSocketNotifier* signalNotifier_ = nullptr;
 };
 
 } // namespace siops

@@ -118,7 +118,7 @@ QString mainCaption(const QString& folder, const QString& version)
 
 QString annualButtonCaption(const QString& mexer)
 {
-    return QStringLiteral("SIOPS BASE ") + QString::number(wholeNumber(mexer) - 1);
+    return QStringLiteral("SIOPS BASE ") + QString::number(yearNumber(mexer) - 1);
 }
 
 QString bimonthlyButtonCaption(const QString& mexer)

@@ -186,14 +186,14 @@ Settings readSettings()
 // DA3 is three exercises back, BS2 two ahead.
 QString offsetYear(const Settings& s, const QString& code, int direction)
 {
-    const qint64 year = wholeNumber(s.ano);
+    const qint64 year = yearNumber(s.ano);
     const qint64 offset = code.size() > 2 ? wholeNumber(code.mid(2)) : 1;
     return QString::number(year + direction * offset);
 }
 
 QString yearsBack(const Settings& s, int years)
 {
-    return QString::number(wholeNumber(s.ano) - years);
+    return QString::number(yearNumber(s.ano) - years);
 }
 
 // B2A, B3A and B4A name the database two to four exercises back; 0 for any other code.

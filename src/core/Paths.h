@@ -17,7 +17,8 @@ QString LE_VARIAVEL_AMBIENTE(const QString& name);
 // folder, or, when the "QORA.INI" beside the executable sets TERMINAL_SERVICES=S (terminal
 // server installations), the user's own folder, into which the shared file is copied once
 // (again on every call with forceCopy). Any failure there falls back to the executable's
-// folder without a word.
+// folder without a word. Raises siops::Error when something other than a regular file (a pipe,
+// a device) stands under the configuration file's name, which no reader can read.
 QString RETORNA_PASTA_INI(const QString& fileName, bool forceCopy);
 
 // The folder (ending with its separator) or database location ("host:path" on a database

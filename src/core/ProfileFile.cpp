@@ -2,20 +2,28 @@
 
 #include "core/Paths.h"
 #include "core/base/Ansi.h"
+#include "core/base/AtomicFile.h"
 #include "core/base/Error.h"
 
 #include <QByteArrayView>
 #include <QFile>
-#include <QSaveFile>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace siops {
 namespace {
 
+// The UTF-8 signature that some editors put at the start of a text file.
+constexpr char kUtf8Signature[] = "\xEF\xBB\xBF";
+
 // One line of the file as byte offsets: [begin, contentEnd) is its text, [contentEnd, end) its
-// line break ("\r\n", "\n" or nothing on a last line without one).
+// line break ("\r\n", "\n", "\r" or nothing on a last line without one).
 struct Line {
     qsizetype begin;
     qsizetype contentEnd;
@@ -45,9 +53,9 @@ QString unquoted(const QString& value)
     return value;
 }
 
-Entry parse(QByteArrayView content)
+Entry parse(QByteArrayView content, bool utf8)
 {
-    const QString text = fromAnsi(std::string_view(content.data(), content.size()));
+    const QString text = utf8 ? QString::fromUtf8(content) : fromAnsi(std::string_view(content.data(), content.size()));
     const QString trimmed = text.trimmed();
     if (trimmed.startsWith(u'[')) {
         const qsizetype close = trimmed.indexOf(u']');
@@ -60,12 +68,26 @@ Entry parse(QByteArrayView content)
 }
 
 // The file's bytes split into lines, each line read once for what it means, so that looking up
-// several keys walks the parsed lines rather than converting the text again for every key.
+// several keys walks the parsed lines rather than converting the text again for every key. A file
+// that starts with the UTF-8 signature holds UTF-8 text, and keeps both when it is written.
 class Document {
 public:
-    explicit Document(QByteArray bytes) : bytes_(std::move(bytes)) { split(); }
+    explicit Document(QByteArray bytes)
+        : bytes_(std::move(bytes)), utf8_(bytes_.startsWith(kUtf8Signature))
+    {
+        split();
+    }
 
     const QByteArray& bytes() const { return bytes_; }
+
+    // The text as this file stores it.
+    QByteArray encoded(const QString& text) const
+    {
+        if (utf8_)
+            return text.toUtf8();
+        const std::string bytes = toAnsi(text);
+        return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    }
     const std::vector<Line>& lines() const { return lines_; }
     const Entry& entry(std::size_t index) const { return entries_[index]; }
 
@@ -106,10 +128,10 @@ public:
     // The line break the file already uses; Windows' own for a new file.
     QByteArray lineBreak() const
     {
-        const qsizetype newline = bytes_.indexOf('\n');
-        return newline > 0 && bytes_[newline - 1] == '\r' ? "\r\n"
-               : newline >= 0                             ? "\n"
-                                                          : "\r\n";
+        if (lines_.empty() || lines_.front().end == lines_.front().contentEnd)
+            return "\r\n";
+        const Line& first = lines_.front();
+        return bytes_.mid(first.contentEnd, first.end - first.contentEnd);
     }
 
     void replace(qsizetype from, qsizetype to, const QByteArray& text)
@@ -122,36 +144,61 @@ private:
     void split()
     {
         lines_.clear();
-        for (qsizetype begin = 0; begin < bytes_.size();) {
-            const qsizetype newline = bytes_.indexOf('\n', begin);
-            const qsizetype end = newline < 0 ? bytes_.size() : newline + 1;
-            qsizetype contentEnd = newline < 0 ? bytes_.size() : newline;
-            if (contentEnd > begin && bytes_[contentEnd - 1] == '\r')
-                --contentEnd;
+        for (qsizetype begin = utf8_ ? qsizetype(sizeof kUtf8Signature) - 1 : 0; begin < bytes_.size();) {
+            qsizetype contentEnd = begin;
+            while (contentEnd < bytes_.size() && bytes_[contentEnd] != '\n' && bytes_[contentEnd] != '\r')
+                ++contentEnd;
+            qsizetype end = contentEnd;
+            if (end < bytes_.size() && bytes_[end++] == '\r' && end < bytes_.size() && bytes_[end] == '\n')
+                ++end;
             lines_.push_back({begin, contentEnd, end});
             begin = end;
         }
         entries_.clear();
         entries_.reserve(lines_.size());
         for (std::size_t i = 0; i < lines_.size(); ++i)
-            entries_.push_back(parse(content(i)));
+            entries_.push_back(parse(content(i), utf8_));
     }
 
     QByteArray bytes_;
+    bool utf8_;
     std::vector<Line> lines_;
     std::vector<Entry> entries_; // what each line means, by line index
 };
 
+// The whole file; the empty text when it cannot be opened, as a missing file reads. Only a
+// regular file is read: a pipe would never end and a device never stop.
 QByteArray fileBytes(const QString& path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return QByteArray();
+    QFile file;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        throw Error(QStringLiteral("O arquivo de configuração %1 não é um arquivo comum e não pode ser lido.").arg(path));
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return QByteArray();
+    }
+    return file.readAll();
 }
 
-QByteArray ansi(const QString& text)
+// What the writer puts in a line must read back as the same section, key and value.
+void refuseUnreadable(const QString& section, const QString& key, const QString& value)
 {
-    const std::string bytes = toAnsi(text);
-    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    const auto breaksLine = [](const QString& text) { return text.contains(u'\n') || text.contains(u'\r'); };
+    const auto refuse = [](const QString& what) {
+        throw Error(QStringLiteral("Não é possível gravar no arquivo de configuração %1.").arg(what));
+    };
+    if (breaksLine(section) || section.contains(u']'))
+        refuse(QStringLiteral("a seção \"%1\": nomes de seção não podem ter quebra de linha nem \"]\"").arg(section));
+    if (breaksLine(key) || key.contains(u'='))
+        refuse(QStringLiteral("a chave \"%1\": nomes de chave não podem ter quebra de linha nem \"=\"").arg(key));
+    if (breaksLine(value))
+        refuse(QStringLiteral("o valor da chave \"%1\": valores não podem ter quebra de linha").arg(key));
 }
 
 // The key as the file spells it, so that rewriting a value never renames the key.
@@ -168,10 +215,10 @@ void setKey(Document& document, const QString& section, const QString& key,
     if (match.key) {
         const Line line = document.lines()[*match.key];
         document.replace(line.begin, line.contentEnd,
-                         storedKey(document.content(*match.key)) + '=' + ansi(value));
+                         storedKey(document.content(*match.key)) + '=' + document.encoded(value));
         return;
     }
-    const QByteArray keyLine = ansi(key) + '=' + ansi(value);
+    const QByteArray keyLine = document.encoded(key) + '=' + document.encoded(value);
     if (match.section) {
         const Line after = document.lines()[match.lastLineOfSection];
         const bool hasBreak = after.end > after.contentEnd;
@@ -179,9 +226,9 @@ void setKey(Document& document, const QString& section, const QString& key,
         return;
     }
     const QByteArray& bytes = document.bytes();
-    const QByteArray separator = bytes.isEmpty() || bytes.endsWith('\n') ? QByteArray() : eol;
+    const bool endsLine = bytes.isEmpty() || bytes == kUtf8Signature || bytes.endsWith('\n') || bytes.endsWith('\r');
     document.replace(bytes.size(), bytes.size(),
-                     separator + '[' + ansi(section) + ']' + eol + keyLine + eol);
+                     (endsLine ? QByteArray() : eol) + '[' + document.encoded(section) + ']' + eol + keyLine + eol);
 }
 
 } // namespace
@@ -209,16 +256,12 @@ QStringList ProfileFile::readStrings(const QString& section,
 
 void ProfileFile::writeString(const QString& section, const QString& key, const QString& value)
 {
+    refuseUnreadable(section, key, value);
     const QString existing = existingFileIgnoringCase(path_);
     const QString target = existing.isEmpty() ? path_ : existing;
     Document document(existing.isEmpty() ? QByteArray() : fileBytes(existing));
     setKey(document, section, key, value);
-
-    QSaveFile file(target);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly) || file.write(document.bytes()) != document.bytes().size()
-        || !file.commit())
-        throw Error(QStringLiteral("Unable to write to %1").arg(target));
+    writeFileAtomically(target, std::string_view(document.bytes().constData(), std::size_t(document.bytes().size())));
 }
 
 } // namespace siops

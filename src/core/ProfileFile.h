@@ -10,7 +10,11 @@ namespace siops {
 // A Windows private-profile ("INI") file, as the product family's modules share them: lines
 // "[section]" and "key=value" in Windows-1252. Section and key names match without regard to
 // letter case, and the first matching section and the first matching key in it win, so a
-// file that the other modules read one way reads the same way here.
+// file that the other modules read one way reads the same way here. Lines may end in CR LF, LF
+// or CR alone; a file that starts with the UTF-8 signature holds UTF-8 text.
+//
+// Only a regular file is read as configuration: anything else under the name (a pipe, a
+// device) raises siops::Error.
 //
 // Every call opens the file anew, so a change made by another module or another user is seen
 // at the next read.
@@ -34,7 +38,10 @@ public:
 
     // Sets the key to the value, written as given. Only the key's own line changes; a missing
     // key is added at the end of its section, a missing section at the end of the file, a
-    // missing file is created. Raises siops::Error when the file cannot be written.
+    // missing file is created. The file is replaced whole, never left half written. Raises
+    // siops::Error when the file cannot be written, and, before writing anything, when a text
+    // would not read back as written: a line break anywhere, "=" in the key, "]" in the
+    // section.
     void writeString(const QString& section, const QString& key, const QString& value);
 
 private:

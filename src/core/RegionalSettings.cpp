@@ -129,7 +129,7 @@ QDate RegionalSettings::parseShortDate(const QString& text) const
     // Dates run from year 1 to 9999, as the product family's databases hold them.
     const QDate date(year, month, day);
     if (!ok || !date.isValid() || year < 1 || year > 9999)
-        throw Error(QStringLiteral("'%1' is not a valid date").arg(text));
+        throw Error(QStringLiteral("'%1' não é uma data válida").arg(text));
     return date;
 }
 

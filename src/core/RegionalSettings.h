@@ -34,7 +34,7 @@ struct RegionalSettings {
     QString formatShortDate(const QDate& date) const;
 
     // A text written in the short date format (day, month and year in its order, separated by
-    // the date separator) as a date; raises siops::Error "'<text>' is not a valid date"
+    // the date separator) as a date; raises siops::Error "'<text>' não é uma data válida"
     // otherwise.
     QDate parseShortDate(const QString& text) const;
 };

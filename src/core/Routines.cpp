@@ -65,7 +65,7 @@ quint16 ULTIMO_DIA_MES(quint16 month, quint16 year)
         ++nextYear;
     }
     if (nextYear < 1 || nextYear > 9999)
-        throw Error(QStringLiteral("Invalid argument to date encode"));
+        throw Error(QStringLiteral("Argumento inválido para codificação de data"));
     return static_cast<quint16>(QDate(nextYear, nextMonth, 1).addDays(-1).day());
 }
 
@@ -103,6 +103,15 @@ double ARREDONDA_VALOR(double value, int decimals)
     return magnitude == 0 ? 0.0 : std::copysign(magnitude, value);
 }
 
+namespace {
+
+[[noreturn]] void notWholeNumber(const QString& text)
+{
+    throw Error(QStringLiteral("'%1' não é um valor inteiro válido").arg(text));
+}
+
+} // namespace
+
 int wholeNumber(const QString& text)
 {
     const QStringView digits = QStringView(text).sliced(text.startsWith(u'+') || text.startsWith(u'-') ? 1 : 0);
@@ -111,8 +120,16 @@ int wholeNumber(const QString& text)
         ok = ok && c >= u'0' && c <= u'9';
     const int value = ok ? text.toInt(&ok) : 0;
     if (!ok)
-        throw Error(QStringLiteral("'%1' is not a valid integer value").arg(text));
+        notWholeNumber(text);
     return value;
+}
+
+int yearNumber(const QString& text)
+{
+    const int year = wholeNumber(text);
+    if (year < 1 || year > 9999)
+        notWholeNumber(text);
+    return year;
 }
 
 QString RETORNA_VERSAO_SISTEMA()

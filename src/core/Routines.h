@@ -31,9 +31,14 @@ quint16 ULTIMO_DIA_MES(quint16 month, quint16 year);
 double ARREDONDA_VALOR(double value, int decimals);
 
 // A whole number written as the product family's settings write one: decimal digits with an
-// optional sign, nothing more. Raises siops::Error "'x' is not a valid integer value" for
-// anything else, the empty text included.
+// optional sign, nothing more. Raises siops::Error "'x' não é um valor inteiro válido" for
+// anything else, the empty text included, and for a number too large for an int.
 int wholeNumber(const QString& text);
+
+// A year as the settings and the databases hold it: a whole number from 1 to 9999. Any other
+// text, a whole number outside those years included, raises the same error as wholeNumber, so a
+// year one exercise back or ahead is always a year again.
+int yearNumber(const QString& text);
 
 // The executable's version as four dotted numbers without leading zeros ("8.1.0.0").
 QString RETORNA_VERSAO_SISTEMA();

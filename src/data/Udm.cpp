@@ -145,7 +145,7 @@ void Tdm::ConexaoBeforeConnect(Connection& conexao)
 
 void Tdm::ConexaoAntBeforeConnect(Connection& conexao)
 {
-    const QString arquivo = databaseFile(QString::number(wholeNumber(configuredYear()) - 1));
+    const QString arquivo = databaseFile(QString::number(yearNumber(configuredYear()) - 1));
     if (!TESTA_BASE_DADOS(arquivo, QStringLiteral("DA"))) {
         // Reports of the previous exercise come out incomplete; the open that asked fails.
         showInformation(QStringLiteral("Não foi encontrada a Base de Dados do ano Anterior ! Alguns relatórios "

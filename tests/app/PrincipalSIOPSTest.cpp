@@ -9,6 +9,7 @@
 #include "builder/FixtureDatabase.h"
 
 #include <QFile>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -162,7 +163,9 @@ private slots:
 
     void annualCaptionNeedsAnIntegerYear()
     {
-        QVERIFY_THROWS_EXCEPTION(Error, annualButtonCaption(QStringLiteral("20X4")));
+        for (const char* year : {"20X4", "0", "10000", "-2147483648"})
+            QVERIFY_THROWS_EXCEPTION(Error, annualButtonCaption(QString::fromLatin1(year)));
+        QCOMPARE(annualButtonCaption(QStringLiteral("1")), QStringLiteral("SIOPS BASE 0"));
     }
 
     void escapeClosesTheMainWindow()
@@ -172,6 +175,34 @@ private slots:
         window.show();
         QTest::keyClick(&window, Qt::Key_Escape);
         QVERIFY(!window.isVisible());
+    }
+
+    // Esc typed in a generation window, in one of its controls or on the window itself, goes up
+    // unhandled to the main window, which must not take it for its own Esc.
+    void escapeInsideAChildWindowLeavesTheModuleRunning()
+    {
+        ScopedScriptedMessages messages;
+        TfrmPrincipalSIOPS window(contextWith({"SIOPS_QORA8", "Q8"}));
+        window.setGenerationWindowFactory(GenerationKind::Anual, [] {
+            QWidget* child = selfFreeingWindow("anual");
+            child->setFocusPolicy(Qt::StrongFocus);
+            (new QLineEdit(child))->setObjectName(QStringLiteral("edIBGE"));
+            return child;
+        });
+        QSignalSpy termination(&window, &TfrmPrincipalSIOPS::terminationRequested);
+        window.show();
+        window.spGeraAnual->click();
+        QPointer<QMdiSubWindow> child = window.mdiArea()->currentSubWindow();
+        QVERIFY(child != nullptr);
+
+        for (QWidget* target : {child->widget()->findChild<QWidget*>(QStringLiteral("edIBGE")), child->widget()}) {
+            target->setFocus();
+            QCOMPARE(window.focusWidget(), target);
+            QTest::keyClick(target, Qt::Key_Escape);
+            QVERIFY2(window.isVisible(), qPrintable(target->objectName()));
+            QVERIFY(child != nullptr);
+        }
+        QCOMPARE(termination.count(), 0);
     }
 
     void sairClosesTheChildFirstThenEndsTheModule()

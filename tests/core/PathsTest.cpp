@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 #include <optional>
 
 namespace siops {
@@ -254,14 +256,18 @@ TEST_P(YearConversion, RaisesForTextThatIsNoWholeNumber)
 INSTANTIATE_TEST_SUITE_P(
     Offsets, YearConversion,
     testing::Values(
-        FailingCase{"emptyYear", {"Ano="}, "DA", "'' is not a valid integer value"},
-        FailingCase{"emptyYear", {"Ano="}, "B3A", "'' is not a valid integer value"},
+        FailingCase{"emptyYear", {"Ano="}, "DA", "'' não é um valor inteiro válido"},
+        FailingCase{"emptyYear", {"Ano="}, "B3A", "'' não é um valor inteiro válido"},
         FailingCase{"emptyYear", with(kLinuxServer, {"Ano="}), "BKA",
-                    "'' is not a valid integer value"},
+                    "'' não é um valor inteiro válido"},
         FailingCase{"emptyYear", with(kLinuxServer, {"Ano="}), "DS",
-                    "'' is not a valid integer value"},
-        FailingCase{"letterInYear", {"Ano=20l4"}, "BA", "'20l4' is not a valid integer value"},
-        FailingCase{"letterInOffset", kLinuxServer, "BSx", "'X' is not a valid integer value"}));
+                    "'' não é um valor inteiro válido"},
+        FailingCase{"letterInYear", {"Ano=20l4"}, "BA", "'20l4' não é um valor inteiro válido"},
+        FailingCase{"letterInOffset", kLinuxServer, "BSx", "'X' não é um valor inteiro válido"},
+        FailingCase{"yearZero", {"Ano=0"}, "DA", "'0' não é um valor inteiro válido"},
+        FailingCase{"yearAfter9999", {"Ano=10000"}, "BA", "'10000' não é um valor inteiro válido"},
+        FailingCase{"smallestInt", {"Ano=-2147483648"}, "B2A", "'-2147483648' não é um valor inteiro válido"},
+        FailingCase{"pastInt", {"Ano=2147483648"}, "DA", "'2147483648' não é um valor inteiro válido"}));
 
 // ---- Folder creation --------------------------------------------------------------------
 
@@ -360,6 +366,14 @@ INSTANTIATE_TEST_SUITE_P(Values, TerminalServicesSwitch,
                                          std::pair{"TERMINAL_SERVICES=SIM", false},
                                          std::pair{"Outra=S", false}),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// A pipe left under the configuration file's name would make every reader wait forever.
+TEST_F(PathsTest, PipeNamedLikeTheConfigurationFileRaisesInsteadOfWaiting)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(exeFolder() + QStringLiteral("qora.ini")).constData(), 0644), 0);
+    EXPECT_THROW(RETORNA_PASTA_INI(QStringLiteral("QORA.INI"), false), Error);
+    EXPECT_THROW(RETORNA_CAMINHO(QStringLiteral("D")), Error);
+}
 
 TEST_F(PathsTest, NoSharedFileGivesTheExecutableFolder)
 {

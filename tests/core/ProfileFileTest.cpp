@@ -1,27 +1,27 @@
 #include "core/ProfileFile.h"
 
 #include "core/base/Error.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace siops {
 namespace {
 
-QByteArray readBytes(const QString& path)
+// Every table of cases names its rows, for the tests' names and their messages.
+template <typename Case>
+    requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* os)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    *os << c.name;
 }
 
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
+const auto caseName = [](const auto& info) { return std::string(info.param.name); };
 
 class ProfileFileTest : public testing::Test {
 protected:
@@ -55,7 +55,7 @@ class ProfileFileRead : public ProfileFileTest, public testing::WithParamInterfa
 
 TEST_P(ProfileFileRead, FindsFirstMatchIgnoringCase)
 {
-    writeBytes(file(QStringLiteral("qora.ini")), kShared);
+    ASSERT_TRUE(writeBytes(file(QStringLiteral("qora.ini")), kShared));
     const ProfileFile ini(file(QStringLiteral("QORA.INI")));
     EXPECT_EQ(ini.readString(QString::fromLatin1(GetParam().section),
                              QString::fromLatin1(GetParam().key), QStringLiteral("<default>")),
@@ -90,18 +90,13 @@ struct WriteCase {
     QByteArray after;
 };
 
-void PrintTo(const WriteCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class ProfileFileWrite : public ProfileFileTest, public testing::WithParamInterface<WriteCase> {};
 
 TEST_P(ProfileFileWrite, ChangesOnlyTheKeyLine)
 {
     const QString path = file(QStringLiteral("SIOPSQORA.INI"));
     if (!GetParam().before.isNull())
-        writeBytes(path, GetParam().before);
+        ASSERT_TRUE(writeBytes(path, GetParam().before));
     ProfileFile(path).writeString(QString::fromLatin1(GetParam().section),
                                   QString::fromLatin1(GetParam().key), GetParam().value);
     EXPECT_EQ(readBytes(path), GetParam().after);
@@ -126,11 +121,11 @@ INSTANTIATE_TEST_SUITE_P(
                   QStringLiteral("Saúde"), "[X]\r\nB=2\r\n[SIOPS]\r\nNOME=Sa\xfa" "de\r\n"},
         WriteCase{"CreatesFileWithValueUntrimmed", QByteArray(), "SIOPS", "EMPRESA",
                   QStringLiteral(" 1 "), "[SIOPS]\r\nEMPRESA= 1 \r\n"}),
-    [](const testing::TestParamInfo<WriteCase>& info) { return info.param.name; });
+    caseName);
 
 TEST_F(ProfileFileTest, WritesToTheFileWhateverItsLetterCase)
 {
-    writeBytes(file(QStringLiteral("siopsqora.ini")), "[SIOPS]\r\nIBGE=1\r\n");
+    ASSERT_TRUE(writeBytes(file(QStringLiteral("siopsqora.ini")), "[SIOPS]\r\nIBGE=1\r\n"));
     ProfileFile(file(QStringLiteral("SIOPSQORA.INI")))
         .writeString(QStringLiteral("SIOPS"), QStringLiteral("IBGE"), QStringLiteral("2"));
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{"siopsqora.ini"});
@@ -143,6 +138,133 @@ TEST_F(ProfileFileTest, WriteIntoMissingFolderRaises)
     EXPECT_THROW(ini.writeString(QStringLiteral("SIOPS"), QStringLiteral("IBGE"),
                                  QStringLiteral("1")),
                  Error);
+}
+
+struct EncodingCase {
+    const char* name;
+    QByteArray bytes;
+};
+
+class ProfileFileLineEnds : public ProfileFileTest, public testing::WithParamInterface<EncodingCase> {};
+
+// Editors leave files with a UTF-8 signature or with old Macintosh line ends; both read like a
+// Windows file.
+TEST_P(ProfileFileLineEnds, ReadLikeAnyOtherFile)
+{
+    ASSERT_TRUE(writeBytes(file(QStringLiteral("QORA.INI")), GetParam().bytes));
+    const QStringList values = ProfileFile(file(QStringLiteral("QORA.INI")))
+                                   .readStrings(QStringLiteral("QORA"), {{QStringLiteral("Ano"), QStringLiteral("-")},
+                                                                         {QStringLiteral("Nome"), QStringLiteral("-")}});
+    EXPECT_EQ(values, (QStringList{QStringLiteral("2014"), QStringLiteral("Saúde")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ProfileFileLineEnds,
+    testing::Values(EncodingCase{"Utf8Signature", "\xEF\xBB\xBF[QORA]\r\nAno=2014\r\nNome=Sa\xC3\xBA" "de\r\n"},
+                    EncodingCase{"CarriageReturnsOnly", "[QORA]\rAno=2014\rNome=Sa\xfa" "de\r"},
+                    EncodingCase{"MixedLineEnds", "[QORA]\rAno=2014\nNome=Sa\xfa" "de\r\n"}),
+    caseName);
+
+TEST_F(ProfileFileTest, WritingKeepsTheSignatureAndTheLineEndsOfTheFile)
+{
+    const QString path = file(QStringLiteral("SIOPSQORA.INI"));
+    ASSERT_TRUE(writeBytes(path, "\xEF\xBB\xBF[SIOPS]\rIBGE=1\r"));
+    ProfileFile(path).writeString(QStringLiteral("SIOPS"), QStringLiteral("NOME"), QStringLiteral("Saúde"));
+    ProfileFile(path).writeString(QStringLiteral("Outra"), QStringLiteral("A"), QStringLiteral("1"));
+    EXPECT_EQ(readBytes(path), "\xEF\xBB\xBF[SIOPS]\rIBGE=1\rNOME=Sa\xC3\xBA" "de\r[Outra]\rA=1\r");
+}
+
+struct RefusedCase {
+    const char* name;
+    QString section;
+    QString key;
+    QString value;
+    QString message;
+};
+
+const QString kBadValue = QStringLiteral(
+    "Não é possível gravar no arquivo de configuração o valor da chave \"%1\": valores não podem ter quebra de linha.");
+const QString kBadKey = QStringLiteral("Não é possível gravar no arquivo de configuração a chave \"%1\": nomes de "
+                                       "chave não podem ter quebra de linha nem \"=\".");
+const QString kBadSection = QStringLiteral("Não é possível gravar no arquivo de configuração a seção \"%1\": nomes "
+                                           "de seção não podem ter quebra de linha nem \"]\".");
+
+class ProfileFileRefused : public ProfileFileTest, public testing::WithParamInterface<RefusedCase> {};
+
+// A line break, an "=" in a key or a "]" in a section would make lines that read back as
+// something else; the file is left as it was.
+TEST_P(ProfileFileRefused, WriterRefusesWhatCouldNotBeReadBack)
+{
+    const QString path = file(QStringLiteral("SIOPSQORA.INI"));
+    ASSERT_TRUE(writeBytes(path, "[SIOPS]\r\nIBGE=1\r\n"));
+    try {
+        ProfileFile(path).writeString(GetParam().section, GetParam().key, GetParam().value);
+        ADD_FAILURE() << "written";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.text(), GetParam().message);
+    }
+    EXPECT_EQ(readBytes(path), "[SIOPS]\r\nIBGE=1\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ProfileFileRefused,
+    testing::Values(
+        RefusedCase{"LineFeedInValue", "SIOPS", "NOME", "a\nb", kBadValue.arg("NOME")},
+        RefusedCase{"CarriageReturnInValue", "SIOPS", "NOME", "a\rIBGE=2", kBadValue.arg("NOME")},
+        RefusedCase{"EqualsInKey", "SIOPS", "A=B", "1", kBadKey.arg("A=B")},
+        RefusedCase{"LineBreakInKey", "SIOPS", "A\r\nB", "1", kBadKey.arg("A\r\nB")},
+        RefusedCase{"BracketInSection", "SIO]PS", "A", "1", kBadSection.arg("SIO]PS")},
+        RefusedCase{"LineBreakInSection", "SIOPS\n[X", "A", "1", kBadSection.arg("SIOPS\n[X")}),
+    caseName);
+
+class ProfileFileNotRegular : public ProfileFileTest, public testing::WithParamInterface<const char*> {};
+
+// A pipe or a device under the configuration file's name: a clear error, not a read that
+// never ends.
+TEST_P(ProfileFileNotRegular, IsRefusedWithAClearError)
+{
+    const QString path = file(QStringLiteral("QORA.INI"));
+    if (QByteArray(GetParam()) == "fifo")
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+    else
+        ASSERT_TRUE(QFile::link(QString::fromLatin1(GetParam()), path));
+    const QString message =
+        QStringLiteral("O arquivo de configuração %1 não é um arquivo comum e não pode ser lido.").arg(path);
+    try {
+        (void)ProfileFile(file(QStringLiteral("qora.ini"))).readString(QStringLiteral("QORA"), QStringLiteral("Ano"));
+        ADD_FAILURE() << "read";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.text(), message);
+    }
+    EXPECT_THROW(ProfileFile(path).writeString(QStringLiteral("QORA"), QStringLiteral("Ano"), QStringLiteral("1")),
+                 Error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ProfileFileNotRegular, testing::Values("fifo", "/dev/zero", "/dev/null"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param[0] == '/' ? info.param + 5 : info.param);
+                         });
+
+// The file may be written but the folder takes no new file: the write fails and never falls
+// back to writing the file in place, where a failure half-way would leave it cut.
+TEST_F(ProfileFileTest, FolderWithoutRightToCreateFailsAndKeepsTheFile)
+{
+    QFile::setPermissions(dir_.path(), QFile::permissions(dir_.path()) | QFileDevice::ExeOther);
+    ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("fechada")));
+    const QString path = file(QStringLiteral("fechada/SIOPSQORA.INI"));
+    ASSERT_TRUE(writeBytes(path, "[SIOPS]\r\nIBGE=1\r\n"));
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(file(QStringLiteral("fechada"))).constData(), 0555), 0);
+
+    EXPECT_TRUE(holdsForUnprivilegedUser([&] {
+        try {
+            ProfileFile(path).writeString(QStringLiteral("SIOPS"), QStringLiteral("IBGE"), QStringLiteral("2"));
+            return false;
+        } catch (const Error& error) {
+            return error.text().contains(QStringLiteral("Acesso negado"));
+        }
+    }));
+    EXPECT_EQ(readBytes(path), "[SIOPS]\r\nIBGE=1\r\n");
 }
 
 } // namespace

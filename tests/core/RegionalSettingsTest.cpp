@@ -65,7 +65,7 @@ TEST(ShortDate, RaisesForTextThatIsNoDate)
             settings.parseShortDate(QString::fromLatin1(text));
             ADD_FAILURE() << text;
         } catch (const Error& error) {
-            EXPECT_EQ(error.text(), QStringLiteral("'%1' is not a valid date").arg(text));
+            EXPECT_EQ(error.text(), QStringLiteral("'%1' não é uma data válida").arg(text));
         }
     }
 }

@@ -70,8 +70,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LastDayOfMonth, RaisesWhenTheNextFirstIsNoDate)
 {
-    EXPECT_THROW(ULTIMO_DIA_MES(5, 0), Error);
-    EXPECT_THROW(ULTIMO_DIA_MES(12, 9999), Error);
+    for (const auto& [month, year] : {std::pair<quint16, quint16>{5, 0}, {12, 9999}}) {
+        try {
+            ULTIMO_DIA_MES(month, year);
+            ADD_FAILURE() << month << "/" << year;
+        } catch (const Error& error) {
+            EXPECT_EQ(error.text(), QStringLiteral("Argumento inválido para codificação de data"));
+        }
+    }
 }
 
 struct RoundCase {
@@ -110,6 +116,40 @@ TEST(RoundAmount, OtherDecimalCounts)
     EXPECT_EQ(ARREDONDA_VALOR(0.4, 0), 0.0);
     EXPECT_EQ(ARREDONDA_VALOR(1.23456, 4), 1.2346);
 }
+
+struct NumberCase {
+    QString text;
+    int whole;    // 0: refused
+    bool year;
+};
+
+class WholeNumber : public testing::TestWithParam<NumberCase> {};
+
+// Years beyond 1 to 9999 are refused with the same words as text that is no number, and the
+// extremes of an int are never taken for a year one could count back from.
+TEST_P(WholeNumber, ReadsDigitsWithASignAndYearsFromOneTo9999)
+{
+    const NumberCase& c = GetParam();
+    const QString refused = QStringLiteral("'%1' não é um valor inteiro válido").arg(c.text);
+    const auto failureOf = [&](int (*read)(const QString&)) {
+        try {
+            return QString::number(read(c.text));
+        } catch (const Error& error) {
+            return error.text();
+        }
+    };
+    EXPECT_EQ(failureOf(wholeNumber), c.whole != 0 || c.text == u"0" ? QString::number(c.whole) : refused);
+    EXPECT_EQ(failureOf(yearNumber), c.year ? QString::number(c.whole) : refused);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, WholeNumber,
+    testing::Values(NumberCase{"2014", 2014, true}, NumberCase{"+2014", 2014, true}, NumberCase{"0001", 1, true},
+                    NumberCase{"9999", 9999, true}, NumberCase{"0", 0, false}, NumberCase{"10000", 10000, false},
+                    NumberCase{"-1", -1, false}, NumberCase{"-2147483648", -2147483647 - 1, false},
+                    NumberCase{"2147483647", 2147483647, false}, NumberCase{"2147483648", 0, false},
+                    NumberCase{"", 0, false}, NumberCase{" 2014", 0, false}, NumberCase{"20l4", 0, false},
+                    NumberCase{"2014.0", 0, false}, NumberCase{"+", 0, false}));
 
 TEST(SystemVersion, IsTheBuildsFourNumbers)
 {

@@ -129,6 +129,27 @@ private slots:
         QVERIFY(messages.shown().empty());
     }
 
+    // "a01" and "A01" are two groups: a stored code ticks only the group of its own letter case.
+    void storedCodesMatchTheirLetterCase()
+    {
+        conexao_->execute("INSERT INTO VINGRUPO VALUES ('a01', 'MINÚSCULO')");
+        conexao_->execute("INSERT INTO VINGRUPO VALUES ('A01', 'MAIÚSCULO')");
+        conexao_->execute("INSERT INTO RECDIS VALUES (6, 'a01')");
+        conexao_->execute("INSERT INTO RECDIS VALUES (7, 'A01')");
+        store("a01210");
+        TFrmVinculo dialog(*conexao_);
+        dialog.show();
+        QCOMPARE(dialog.tickedItems(), (QStringList{"210 - SAÚDE - CONVÊNIOS", "a01 - MINÚSCULO"}));
+
+        ScopedScriptedMessages messages;
+        store("a01");
+        TFrmVinculo again(*conexao_);
+        again.show();
+        again.setTicked(again.itemTexts().indexOf("A01 - MAIÚSCULO"), true);
+        again.btnOk->click();
+        QCOMPARE(stored(), QVariant("A01a01"));
+    }
+
     void codesTravelAsAParameter()
     {
         ScopedScriptedMessages messages;

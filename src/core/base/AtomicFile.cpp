@@ -1,13 +1,17 @@
 #include "core/base/AtomicFile.h"
 
 #include "core/base/Error.h"
+#include "core/base/SystemError.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 
 #include <cerrno>
-#include <cstring>
+#include <climits>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,58 +19,202 @@ namespace siops {
 
 namespace {
 
-[[noreturn]] void cannotWrite(const QString& path, int error) {
-    throw Error(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
-                    .arg(path, QString::fromLocal8Bit(std::strerror(error))));
+// Links followed at most before a target counts as a loop, as the system itself counts them.
+constexpr int kMaximumLinks = 40;
+
+// New names tried before giving up, each one lost to a cleaner of leftovers at that very moment.
+constexpr int kMaximumAttempts = 100;
+
+// The last six characters of a new file's name are made unique when the file is created.
+constexpr char kUniquePart[] = "XXXXXX";
+
+[[noreturn]] void cannotCreate(const QString& path, int error)
+{
+    throw Error(QStringLiteral("Não foi possível criar o arquivo %1: %2").arg(path, systemErrorText(error)));
 }
 
-} // namespace
+[[noreturn]] void cannotWrite(const QString& path, int error)
+{
+    throw Error(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(path, systemErrorText(error)));
+}
 
-void writeFileAtomically(const QString& path, std::string_view bytes) {
-    const QByteArray target = QFile::encodeName(path);
-    QByteArray temporary = target + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        throw Error(QStringLiteral("Não foi possível criar o arquivo %1: %2")
-                        .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
-    const auto fail = [&](int error) {
+// Closes the descriptor on the way out, whichever way that is.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The folder part of a path, with its final "/"; empty for a bare name in the working folder.
+QByteArray folderOf(const QByteArray& path)
+{
+    return path.left(path.lastIndexOf('/') + 1);
+}
+
+// The file that the path names once every symbolic link in its place is followed, so that the
+// bytes go to that file and the link stays a link. A link to a file that is not there yet names
+// the file to create.
+QByteArray linkedFile(const QString& path)
+{
+    QByteArray file = QFile::encodeName(path);
+    for (int links = 0; links < kMaximumLinks; ++links) {
+        struct stat status {};
+        if (::lstat(file.constData(), &status) != 0 || !S_ISLNK(status.st_mode))
+            return file;
+        QByteArray target(qsizetype(status.st_size > 0 ? status.st_size : PATH_MAX), '\0');
+        const ssize_t length = ::readlink(file.constData(), target.data(), std::size_t(target.size()));
+        if (length < 0)
+            cannotCreate(path, errno);
+        target.truncate(length);
+        file = target.startsWith('/') ? target : folderOf(file) + target;
+    }
+    cannotCreate(path, ELOOP);
+}
+
+// The start of the names of the new files for one target: a hidden name made of a digest of the
+// target's own name, so that it stays short for any name the folder accepts, and the next save of
+// the same target finds what a killed save left behind.
+QByteArray temporaryPrefix(const QByteArray& file)
+{
+    const QByteArray name = file.mid(file.lastIndexOf('/') + 1);
+    return ".~" + QCryptographicHash::hash(name, QCryptographicHash::Sha256).toHex().left(16) + '.';
+}
+
+// A save holds an exclusive lock on its new file from its creation until the file has taken the
+// target's place, so a file of that name that can be locked belongs to a save that has ended
+// without finishing. The lock is released by the system when a process dies, however it dies.
+void removeLeftovers(const QByteArray& folder, const QByteArray& prefix)
+{
+    DIR* const listing = ::opendir(folder.isEmpty() ? "." : folder.constData());
+    if (listing == nullptr)
+        return;
+    const int folderFd = ::dirfd(listing);
+    const qsizetype nameLength = prefix.size() + qsizetype(sizeof kUniquePart) - 1;
+    while (const dirent* entry = ::readdir(listing)) {
+        const QByteArray name(entry->d_name);
+        if (name.size() != nameLength || !name.startsWith(prefix))
+            continue;
+        const Descriptor leftover(
+            ::openat(folderFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat opened {};
+        struct stat named {};
+        if (leftover.get() < 0 || ::fstat(leftover.get(), &opened) != 0 || !S_ISREG(opened.st_mode)
+            || ::flock(leftover.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        // Locked: the name still has to be that file, not one a new save has just created.
+        if (::fstatat(folderFd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(opened, named))
+            ::unlinkat(folderFd, name.constData(), 0);
+    }
+    ::closedir(listing);
+}
+
+// A new, empty file beside the target, locked for this save. The name is tried again when a
+// cleaner of leftovers took the new file before the lock was in place. A file system without
+// locks keeps the new file unlocked: no cleaner can lock it there either, so none removes it.
+int createLockedTemporary(const QString& path, QByteArray& temporary)
+{
+    const QByteArray pattern = temporary;
+    for (int attempt = 0; attempt < kMaximumAttempts; ++attempt) {
+        temporary = pattern;
+        const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+        if (fd < 0)
+            cannotCreate(path, errno);
+        const bool taken = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        struct stat opened {};
+        struct stat named {};
+        if (!taken && ::fstat(fd, &opened) == 0 && ::stat(temporary.constData(), &named) == 0
+            && sameFile(opened, named))
+            return fd;
         ::close(fd);
-        ::unlink(temporary.constData());
-        cannotWrite(path, error);
-    };
+    }
+    cannotCreate(path, EBUSY);
+}
+
+// A file that the platform would not open for writing is refused before anything is created.
+void refuseReadOnly(const QString& path, const QByteArray& file, mode_t& mode)
+{
     struct stat existing {};
-    mode_t mode = 0;
-    if (::stat(target.constData(), &existing) == 0) {
-        mode = existing.st_mode & 07777;
-    } else {
+    if (::stat(file.constData(), &existing) != 0) {
         const mode_t mask = ::umask(0);
         ::umask(mask);
         mode = 0666 & ~mask;
+        return;
     }
-    if (::fchmod(fd, mode) != 0)
-        fail(errno);
+    if (S_ISDIR(existing.st_mode))
+        cannotCreate(path, EISDIR);
+    if ((existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(file.constData(), W_OK) != 0)
+        cannotCreate(path, EACCES);
+    mode = existing.st_mode & 07777;
+}
+
+void writeAll(int fd, std::string_view bytes, const QString& path)
+{
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
-            fail(written < 0 ? errno : ENOSPC);
+            cannotWrite(path, written < 0 ? errno : ENOSPC);
         done += std::size_t(written);
-    }
-    if (::fsync(fd) != 0)
-        fail(errno);
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(temporary.constData());
-        cannotWrite(path, error);
-    }
-    if (::rename(temporary.constData(), target.constData()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.constData());
-        cannotWrite(path, error);
     }
 }
 
-} // namespace siops
+// The folder's own record of the new name reaches the disk. A file system that cannot sync a
+// folder says so with EINVAL and keeps its names safe by other means.
+void syncFolder(const QByteArray& folder, const QString& path)
+{
+    const Descriptor fd(::open(folder.isEmpty() ? "." : folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0)
+        cannotWrite(path, errno);
+    if (::fsync(fd.get()) != 0 && errno != EINVAL)
+        cannotWrite(path, errno);
+}
 
+} // namespace
+
+void writeFileAtomically(const QString& path, std::string_view bytes)
+{
+    const QByteArray file = linkedFile(path);
+    mode_t mode = 0;
+    refuseReadOnly(path, file, mode);
+
+    const QByteArray folder = folderOf(file);
+    const QByteArray prefix = temporaryPrefix(file);
+    removeLeftovers(folder, prefix);
+
+    QByteArray temporary = folder + prefix + kUniquePart;
+    const Descriptor fd(createLockedTemporary(path, temporary));
+    try {
+        if (::fchmod(fd.get(), mode) != 0)
+            cannotWrite(path, errno);
+        writeAll(fd.get(), bytes, path);
+        if (::fsync(fd.get()) != 0)
+            cannotWrite(path, errno);
+        if (::rename(temporary.constData(), file.constData()) != 0)
+            cannotWrite(path, errno);
+    } catch (const Error&) {
+        ::unlink(temporary.constData());
+        throw;
+    }
+    syncFolder(folder, path);
+    // The lock goes with the descriptor, once the new file stands in the target's place.
+}
+
+} // namespace siops

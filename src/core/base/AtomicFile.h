@@ -8,8 +8,17 @@ namespace siops {
 
 // Writes the bytes to a new file beside the target and puts it in the target's place only when
 // every byte is on disk, so that a full disk, a lost folder or a killed process never leaves half
-// a file where a whole one stood: the old file stays exactly as it was. Raises siops::Error with
-// the reason when the file cannot be written.
+// a file where a whole one stood: the old file stays exactly as it was. The folder itself is
+// synced after the swap, so the new name survives a power cut too.
+//
+// The target behaves as on the product family's platform: a read-only file is refused, not
+// replaced; a symbolic link keeps its place and the file it names gets the bytes. A folder that
+// allows no new file fails the write; the old file is never overwritten in place. The new
+// file's name is short whatever the target's name, and the files left behind by a save of the
+// same target that was killed are removed by the next save, never one a running save still
+// writes.
+//
+// Raises siops::Error with the reason when the file cannot be written.
 void writeFileAtomically(const QString& path, std::string_view bytes);
 
 } // namespace siops

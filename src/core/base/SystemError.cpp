@@ -1,0 +1,41 @@
+#include "core/base/SystemError.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace siops {
+
+QString systemErrorText(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("Acesso negado.");
+    case ENOENT:
+        return QStringLiteral("O arquivo ou a pasta não existe.");
+    case ENOTDIR:
+        return QStringLiteral("Uma parte do caminho não é uma pasta.");
+    case EISDIR:
+        return QStringLiteral("O nome é de uma pasta.");
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("Não há espaço suficiente no disco.");
+    case EROFS:
+        return QStringLiteral("O disco só permite leitura.");
+    case ENAMETOOLONG:
+        return QStringLiteral("O nome do arquivo é longo demais.");
+    case ELOOP:
+        return QStringLiteral("Há atalhos demais no caminho.");
+    case EIO:
+        return QStringLiteral("Erro de entrada e saída no disco.");
+    case EBUSY:
+    case ETXTBSY:
+        return QStringLiteral("O arquivo está em uso.");
+    default:
+        return QStringLiteral("Erro do sistema %1 (%2).")
+            .arg(error)
+            .arg(QString::fromLocal8Bit(std::strerror(error)));
+    }
+}
+
+} // namespace siops

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+namespace siops {
+
+// The reason of a failed system call, for a message the user reads: the module's users read
+// Portuguese whatever language the machine's own messages are in.
+QString systemErrorText(int error);
+
+} // namespace siops

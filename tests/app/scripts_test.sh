@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# A new user's first minutes with the set-up and demo scripts.
+# Arguments: the source folder, the built module and the built fixture tool.
+set -uo pipefail
+source_dir=$1
+module=$2
+fixture_tool=$3
+
+work=$(mktemp -d)
+chmod 755 "$work"
+started=""
+cleanup() {
+  [[ -n $started ]] && kill -KILL "$started" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+  echo "FALHOU: $*" >&2
+  failures=$((failures + 1))
+}
+
+# Stand-ins for the commands whose real work does not belong to these checks.
+fake() {
+  mkdir -p "$work/$1"
+  printf '#!/bin/sh\n%s\n' "$3" >"$work/$1/$2"
+  chmod 755 "$work/$1/$2"
+}
+# A machine where every package is there, and the build is up to date.
+fake ready dpkg-query 'echo "install ok installed"'
+fake ready cmake 'echo "$@" >>'"$work"'/cmake-calls'
+
+# --- setup.sh: a package is missing, the user is not root and there is no sudo -------------
+fake bare dpkg-query 'exit 1'
+fake bare id 'echo 1000'
+for tool in bash env grep cat; do ln -s "$(command -v $tool)" "$work/bare/$tool"; done
+output=$(PATH="$work/bare" bash "$source_dir/scripts/setup.sh" 2>&1)
+status=$?
+[[ $status -ne 0 ]] || fail "setup.sh sem sudo terminou bem"
+grep -q "não tem o sudo" <<<"$output" || fail "setup.sh sem sudo não diz o que fazer: $output"
+grep -q "su -c 'apt-get update && apt-get install" <<<"$output" || fail "setup.sh sem sudo não dá o comando: $output"
+
+# --- run-demo.sh without a display: says so before building anything ------------------------
+output=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM PATH="$work/ready:$PATH" \
+  bash "$source_dir/scripts/run-demo.sh" 2>&1)
+status=$?
+[[ $status -ne 0 ]] || fail "run-demo.sh sem tela terminou bem"
+grep -q "Não há tela para mostrar a janela" <<<"$output" || fail "run-demo.sh sem tela não diz por quê: $output"
+[[ ! -e $work/cmake-calls ]] || fail "run-demo.sh sem tela compilou: $(cat "$work/cmake-calls")"
+
+# --- run-demo.sh builds only the module and the fixture tool ---------------------------------
+grep -q -- "--target siops_qora8 siops_fixture_tool" "$source_dir/scripts/run-demo.sh" ||
+  fail "run-demo.sh não compila só o módulo e a ferramenta de dados"
+
+# --- run-demo.sh for a user who is not root, whatever the machine's lock folder --------------
+# A checkout of that user's own, with the module and the fixture tool already built.
+repo="$work/repo"
+mkdir -p "$repo/scripts" "$repo/build/src" "$repo/build/fixtures"
+cp "$source_dir"/scripts/*.sh "$repo/scripts/"
+cp "$module" "$repo/build/src/SIOPS_QORA8"
+cp "$fixture_tool" "$repo/build/fixtures/siops-fixture"
+as_user=()
+if [[ $(id -u) -eq 0 ]]; then
+  chown -R nobody "$repo"
+  as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+fi
+: >"$work/cmake-calls"
+chmod 666 "$work/cmake-calls"
+"${as_user[@]}" env HOME="$repo" USER=demo PATH="$work/ready:$PATH" QT_QPA_PLATFORM=offscreen \
+  "$repo/scripts/run-demo.sh" >"$work/demo.log" 2>&1 &
+started=$!
+attached=no
+for _ in $(seq 1 600); do
+  if ls -l "/proc/$started/fd" 2>/dev/null | grep -q "QORA2014.FDB"; then
+    attached=yes
+    break
+  fi
+  kill -0 "$started" 2>/dev/null || break
+  sleep 0.1
+done
+if [[ $attached == yes ]]; then
+  kill -TERM "$started"
+  wait "$started"
+  status=$?
+  started=""
+  [[ $status -eq 0 ]] || fail "o módulo da demonstração terminou com $status"
+else
+  fail "a demonstração não abriu a base de dados: $(cat "$work/demo.log")"
+fi
+
+((failures == 0)) && echo "scripts: tudo certo"
+exit $((failures > 0))

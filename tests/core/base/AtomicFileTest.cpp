@@ -1,0 +1,275 @@
+#include "core/base/AtomicFile.h"
+
+#include "core/base/Error.h"
+#include "../TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <string>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace siops;
+
+namespace {
+
+// What the next calls of fsync do before the real one: the tests watch the order of a save and
+// stop a save at the moment its bytes are being made durable.
+std::function<void(int)> beforeSync;
+
+} // namespace
+
+extern "C" int fsync(int fd)
+{
+    if (beforeSync)
+        beforeSync(fd);
+    return static_cast<int>(::syscall(SYS_fsync, fd));
+}
+
+namespace {
+
+QStringList namesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// The message of the error that the write raises; empty when it succeeds.
+QString failureOf(const QString& path, std::string_view bytes)
+{
+    try {
+        writeFileAtomically(path, bytes);
+        return QString();
+    } catch (const Error& error) {
+        return error.text();
+    }
+}
+
+bool isFile(int fd)
+{
+    struct stat status {};
+    return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+class AtomicFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder_.isValid());
+        // Reachable by the unprivileged user of the tests that need one.
+        QFile::setPermissions(folder_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                                  QFileDevice::ReadOther | QFileDevice::ExeOther);
+    }
+    void TearDown() override { beforeSync = nullptr; }
+
+    QString path(const QString& name) const { return folder_.filePath(name); }
+
+    QTemporaryDir folder_;
+};
+
+TEST_F(AtomicFileTest, NewFileHoldsTheBytesAndNothingElseStaysInTheFolder)
+{
+    writeFileAtomically(path("A.XML"), "first");
+    writeFileAtomically(path("A.XML"), "second");
+    EXPECT_EQ(readBytes(path("A.XML")), "second");
+    EXPECT_EQ(namesIn(folder_.path()), QStringList{"A.XML"});
+}
+
+TEST_F(AtomicFileTest, MissingFolderFailsWithItsReasonInPortuguese)
+{
+    const QString target = path("falta/A.XML");
+    EXPECT_EQ(failureOf(target, "x"),
+              QStringLiteral("Não foi possível criar o arquivo %1: O arquivo ou a pasta não existe.").arg(target));
+}
+
+TEST_F(AtomicFileTest, ReadOnlyFileIsRefusedAndKept)
+{
+    ASSERT_TRUE(writeBytes(path("A.XML"), "old"));
+    QFile::setPermissions(path("A.XML"), QFileDevice::ReadOwner | QFileDevice::ReadOther);
+    EXPECT_EQ(failureOf(path("A.XML"), "new"),
+              QStringLiteral("Não foi possível criar o arquivo %1: Acesso negado.").arg(path("A.XML")));
+    EXPECT_EQ(readBytes(path("A.XML")), "old");
+    EXPECT_EQ(namesIn(folder_.path()), QStringList{"A.XML"});
+}
+
+TEST_F(AtomicFileTest, ExistingFileKeepsItsPermissions)
+{
+    ASSERT_TRUE(writeBytes(path("A.XML"), "old"));
+    ASSERT_EQ(::chmod(path("A.XML").toLocal8Bit().constData(), 0640), 0);
+    writeFileAtomically(path("A.XML"), "new");
+    struct stat status {};
+    ASSERT_EQ(::stat(path("A.XML").toLocal8Bit().constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+}
+
+TEST_F(AtomicFileTest, SymbolicLinksAreWrittenThroughToTheFileTheyName)
+{
+    ASSERT_TRUE(QDir(folder_.path()).mkdir("dados"));
+    ASSERT_TRUE(writeBytes(path("dados/A.XML"), "old"));
+    // A relative link to a link in another folder, and that one to the file.
+    ASSERT_TRUE(QFile::link("A.XML", path("dados/ATALHO.XML")));
+    ASSERT_EQ(::symlink("dados/ATALHO.XML", path("LINK.XML").toLocal8Bit().constData()), 0);
+
+    writeFileAtomically(path("LINK.XML"), "new");
+
+    EXPECT_TRUE(QFileInfo(path("LINK.XML")).isSymLink());
+    EXPECT_TRUE(QFileInfo(path("dados/ATALHO.XML")).isSymLink());
+    EXPECT_EQ(readBytes(path("dados/A.XML")), "new");
+    EXPECT_EQ(namesIn(path("dados")), (QStringList{"A.XML", "ATALHO.XML"}));
+}
+
+TEST_F(AtomicFileTest, LinkToAMissingFileCreatesThatFile)
+{
+    ASSERT_TRUE(QFile::link("NOVO.XML", path("LINK.XML")));
+    writeFileAtomically(path("LINK.XML"), "new");
+    EXPECT_TRUE(QFileInfo(path("LINK.XML")).isSymLink());
+    EXPECT_EQ(readBytes(path("NOVO.XML")), "new");
+}
+
+TEST_F(AtomicFileTest, LongestNameTheFolderAcceptsIsWritten)
+{
+    const QString name = QString(255 - 4, u'N') + ".XML";
+    ASSERT_TRUE(writeBytes(path(name), "old"));
+    ASSERT_EQ(readBytes(path(name)), "old");
+    writeFileAtomically(path(name), "new");
+    EXPECT_EQ(readBytes(path(name)), "new");
+    EXPECT_EQ(namesIn(folder_.path()), QStringList{name});
+}
+
+TEST_F(AtomicFileTest, FolderIsSyncedAfterTheNewFileTookTheTargetsPlace)
+{
+    QByteArrayList targetAtFolderSync;
+    struct stat folderStatus {};
+    ASSERT_EQ(::stat(folder_.path().toLocal8Bit().constData(), &folderStatus), 0);
+    beforeSync = [&](int fd) {
+        struct stat status {};
+        if (::fstat(fd, &status) == 0 && status.st_ino == folderStatus.st_ino && status.st_dev == folderStatus.st_dev)
+            targetAtFolderSync << readBytes(path("A.XML"));
+    };
+    ASSERT_TRUE(writeBytes(path("A.XML"), "old"));
+    writeFileAtomically(path("A.XML"), "new");
+    EXPECT_EQ(targetAtFolderSync, QByteArrayList{"new"});
+}
+
+// A folder that the user may not add files to, holding a file the user may write: the file is
+// never written in place.
+TEST_F(AtomicFileTest, FolderWithoutRightToCreateFailsAndKeepsTheOldFile)
+{
+    ASSERT_TRUE(QDir(folder_.path()).mkdir("fechada"));
+    const QString target = path("fechada/A.XML");
+    ASSERT_TRUE(writeBytes(target, "old"));
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther |
+                                      QFileDevice::WriteOther);
+    QFile::setPermissions(path("fechada"), QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                               QFileDevice::ExeOther);
+
+    EXPECT_TRUE(siops::holdsForUnprivilegedUser([&] {
+        return failureOf(target, "new") == QStringLiteral("Não foi possível criar o arquivo %1: Acesso negado.").arg(target);
+    }));
+    EXPECT_EQ(readBytes(target), "old");
+    EXPECT_EQ(namesIn(path("fechada")), QStringList{"A.XML"});
+}
+
+// A save of the target run by a child process, held inside the sync of its new file until the
+// test lets it go on or kills it.
+class HeldSave {
+public:
+    HeldSave(const QString& target, const std::string& bytes)
+    {
+        if (::pipe(ready_) != 0 || ::pipe(go_) != 0)
+            return;
+        child_ = ::fork();
+        if (child_ != 0)
+            return;
+        beforeSync = [this](int fd) {
+            char signal = 0;
+            if (isFile(fd) && ::write(ready_[1], "r", 1) == 1)
+                (void)!::read(go_[0], &signal, 1);
+        };
+        ::_exit(failureOf(target, bytes).isEmpty() ? 0 : 1);
+    }
+    ~HeldSave()
+    {
+        if (child_ > 0 && !finished_)
+            kill();
+    }
+
+    bool waitUntilHeld()
+    {
+        char signal = 0;
+        return child_ > 0 && ::read(ready_[0], &signal, 1) == 1;
+    }
+
+    // The save's exit status once it has gone on to its end.
+    int finish()
+    {
+        (void)!::write(go_[1], "g", 1);
+        return wait();
+    }
+
+    void kill()
+    {
+        ::kill(child_, SIGKILL);
+        wait();
+    }
+
+private:
+    int wait()
+    {
+        int status = 0;
+        ::waitpid(child_, &status, 0);
+        finished_ = true;
+        return status;
+    }
+
+    int ready_[2] = {-1, -1};
+    int go_[2] = {-1, -1};
+    pid_t child_ = -1;
+    bool finished_ = false;
+};
+
+TEST_F(AtomicFileTest, NextSaveRemovesWhatAKilledSaveLeft)
+{
+    ASSERT_TRUE(writeBytes(path("A.XML"), "old"));
+    ASSERT_TRUE(writeBytes(path("B.XML"), "other"));
+    {
+        HeldSave killed(path("A.XML"), "half");
+        ASSERT_TRUE(killed.waitUntilHeld());
+        killed.kill();
+    }
+    ASSERT_EQ(namesIn(folder_.path()).size(), 3) << namesIn(folder_.path()).join(' ').toStdString();
+    EXPECT_EQ(readBytes(path("A.XML")), "old");
+
+    // A save of another file leaves it alone; the next save of the same file removes it.
+    writeFileAtomically(path("B.XML"), "other again");
+    EXPECT_EQ(namesIn(folder_.path()).size(), 3);
+    writeFileAtomically(path("A.XML"), "new");
+    EXPECT_EQ(namesIn(folder_.path()), (QStringList{"A.XML", "B.XML"}));
+    EXPECT_EQ(readBytes(path("A.XML")), "new");
+}
+
+TEST_F(AtomicFileTest, SaveStillRunningIsNotDisturbedByAnotherSaveOfTheSameFile)
+{
+    ASSERT_TRUE(writeBytes(path("A.XML"), "old"));
+    HeldSave running(path("A.XML"), "running");
+    ASSERT_TRUE(running.waitUntilHeld());
+
+    writeFileAtomically(path("A.XML"), "meanwhile");
+    EXPECT_EQ(readBytes(path("A.XML")), "meanwhile");
+
+    const int status = running.finish();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(readBytes(path("A.XML")), "running");
+    EXPECT_EQ(namesIn(folder_.path()), QStringList{"A.XML"});
+}
+
+} // namespace
