@@ -104,7 +104,7 @@ TEST_P(DerivationYear, IsAWholeNumberOrNothingRuns) {
         derivationYear(QString::fromUtf8(c.mexer), c.previous);
         FAIL() << "accepted " << c.mexer;
     } catch (const Error& error) {
-        EXPECT_EQ(error.text(), QStringLiteral("'%1' is not a valid integer value").arg(QString::fromUtf8(c.mexer)));
+        EXPECT_EQ(error.text(), QStringLiteral("'%1' não é um valor inteiro válido").arg(QString::fromUtf8(c.mexer)));
     }
 }
 
