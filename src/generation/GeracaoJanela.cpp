@@ -8,6 +8,7 @@
 #include "dialogs/LocalizaEmpresa.h"
 #include "dialogs/UAguardeVista.h"
 #include "dialogs/UDMImg.h"
+#include "generation/UErros.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -424,7 +425,7 @@ void TfrmGerar::btnGeraArqClick()
 
 void TfrmGerar::btnVisualizarClick()
 {
-    // The run writes no error text, and the button is never shown: nothing to report.
+    showErrorReport(Memo1->toPlainText(), this);
 }
 
 void TfrmGerar::ESCREVE_ESTATUS(const QString& ARQ, const QString& CONDICAO, int QuantasLin, int Erros)

@@ -3,7 +3,9 @@
 #include "core/RegionalSettings.h"
 #include "data/Udm.h"
 #include "generation/UGeraAnual.h"
+#include "generation/UErros.h"
 #include "generation/UGeraBimestral.h"
+#include "generation/UHelp.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -201,6 +203,34 @@ private slots:
         QCOMPARE(TfrmGerar::stateOf(window.ilst), 3);
         QVERIFY(window.ilst->text(1).isEmpty());
         QVERIFY(window.ilst->text(2).isEmpty());
+    }
+
+    void helpAndErrorReportOpenModallyAndAreFreed()
+    {
+        GenerationInstallation setup(2014, {2014});
+        Tdm module;
+        TfrmGerarBimestral window(module);
+        window.show();
+        bool helpShown = false;
+        QTimer::singleShot(0, [&] {
+            helpShown = frmHelp != nullptr && frmHelp->isModal() && frmHelp->isVisible();
+            if (frmHelp != nullptr)
+                frmHelp->close();
+        });
+        window.BitHelp->click();
+        QVERIFY(helpShown);
+        QVERIFY(frmHelp == nullptr);
+
+        QString reportText = QStringLiteral("unset");
+        QTimer::singleShot(0, [&] {
+            if (FrmErros != nullptr) {
+                reportText = FrmErros->Memo1->toPlainText();
+                FrmErros->close();
+            }
+        });
+        window.btnVisualizarClick();
+        QVERIFY(reportText.isEmpty());
+        QVERIFY(FrmErros == nullptr);
     }
 
     void theBimonthlyWindowRefuses2014AndKeepsTheLastStatusList()
