@@ -20,7 +20,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 using namespace siops;
 
@@ -66,15 +68,28 @@ int main(int argc, char* argv[])
     window.edCaminho->setText(root.filePath(QStringLiteral("SIOPS")) + u'/');
     window.chDespesas->setChecked(false);
 
-    window.btnGeraArq->click();
-
-    const double database = seconds(window.run().queryAndFetchTime());
-    const double rest = seconds(window.run().branchTime()) - database;
+    // Several runs in the one process; the median of each figure stands for them, so that a
+    // moment of load from elsewhere on the machine does not decide the result.
+    constexpr int runs = 5;
+    std::vector<double> database, rest;
+    for (int i = 0; i < runs; ++i) {
+        const auto queryBefore = window.run().queryAndFetchTime();
+        const auto branchBefore = window.run().branchTime();
+        window.btnGeraArq->click();
+        const double query = seconds(window.run().queryAndFetchTime() - queryBefore);
+        database.push_back(query);
+        rest.push_back(seconds(window.run().branchTime() - branchBefore) - query);
+        std::printf("run %d: query and fetch %.3f s, everything else %.3f s\n", i + 1, database.back(), rest.back());
+    }
+    const auto median = [](std::vector<double> figures) {
+        std::sort(figures.begin(), figures.end());
+        return figures[figures.size() / 2];
+    };
     std::printf("messages: %s\n", qPrintable(messages.texts().join(u'|')));
     std::printf("revenue rows: %d\n", window.data.cdsGERAR_REC.recordCount());
-    std::printf("query and fetch: %.3f s\n", database);
-    std::printf("everything else: %.3f s\n", rest);
-    std::printf("ratio everything else / query and fetch: %.1f%%\n", 100.0 * rest / database);
+    std::printf("query and fetch (median): %.3f s\n", median(database));
+    std::printf("everything else (median): %.3f s\n", median(rest));
+    std::printf("ratio everything else / query and fetch: %.1f%%\n", 100.0 * median(rest) / median(database));
     setExecutableFolder(QString());
     return 0;
 }
