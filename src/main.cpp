@@ -9,6 +9,8 @@
 #include "dialogs/QtMessageService.h"
 #include "dialogs/UDMImg.h"
 #include "relationship/URelacionar.h"
+#include "generation/UGeraAnual.h"
+#include "generation/UGeraBimestral.h"
 
 #include <QCoreApplication>
 #include <memory>
@@ -86,6 +88,9 @@ int main(int argc, char* argv[])
         QObject::connect(&mainWindow, &TfrmPrincipalSIOPS::terminationRequested, &application, &requestTermination);
         mainWindow.setRelacionarOpener(
             [&mainWindow](const RelacionarEntry& entry) { openRelacionar(*dm, entry, &mainWindow); });
+        mainWindow.setGenerationWindowFactory(GenerationKind::Anual, [] { return new TfrmGerarAnual(*dm); });
+        mainWindow.setGenerationWindowFactory(GenerationKind::Bimestral, [] { return new TfrmGerarBimestral(*dm); });
+        mainWindow.setBusyCheck(&GenerationRun::anyInProgress);
         mainWindow.show();
         result = SiopsApplication::exec();
     }
