@@ -357,7 +357,7 @@ TEST_F(AnnualRun, AYearThatIsNoWholeNumberEndsBeforeAnyQuery)
         run.run(options);
         FAIL() << "the run went on";
     } catch (const Error& error) {
-        EXPECT_EQ(error.text(), QStringLiteral("'2O14' is not a valid integer value"));
+        EXPECT_EQ(error.text(), QStringLiteral("'2O14' não é um valor inteiro válido"));
     }
     EXPECT_FALSE(view.calls.contains(QStringLiteral("wait")));
     EXPECT_TRUE(module.qrAux_Atual.commandText().isEmpty());
