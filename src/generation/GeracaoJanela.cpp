@@ -3,6 +3,7 @@
 #include "core/Paths.h"
 #include "core/ProfileFile.h"
 #include "core/RegionalSettings.h"
+#include "core/Routines.h"
 #include "core/base/Error.h"
 #include "data/Udm.h"
 #include "dialogs/LocalizaEmpresa.h"
@@ -453,10 +454,7 @@ void TfrmGerar::ESCREVE_ESTATUS(const QString& ARQ, const QString& CONDICAO, int
         ilst->setData(0, kStateRole, 3);
         return;
     }
-    bool number = false;
-    const int state = CONDICAO.toInt(&number);
-    if (!number)
-        throw Error(QStringLiteral("'%1' is not a valid integer value").arg(CONDICAO));
+    const int state = wholeNumber(CONDICAO);
     ilst->setText(1, QString::number(QuantasLin));
     ilst->setText(2, RegionalSettings::current().formatShortDate(QDate::currentDate()));
     ilst->setText(3, QString::number(Erros));
