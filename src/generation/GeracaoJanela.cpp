@@ -4,7 +4,6 @@
 #include "core/ProfileFile.h"
 #include "core/RegionalSettings.h"
 #include "core/Routines.h"
-#include "core/base/Error.h"
 #include "data/Udm.h"
 #include "dialogs/LocalizaEmpresa.h"
 #include "dialogs/UAguardeVista.h"
