@@ -3,12 +3,12 @@
 #include "core/RegionalSettings.h"
 #include "core/Routines.h"
 #include "core/base/Ansi.h"
+#include "core/base/AtomicFile.h"
 #include "core/base/Error.h"
 #include "core/base/MessageService.h"
 #include "core/dataset/DataSet.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <cmath>
 #include <vector>
 
@@ -131,9 +131,6 @@ std::string importFileLine(const DataSet& rows, const ImportFileRequest& request
 bool writeImportFile(DataSet& rows, const ImportFileRequest& request, const FileWriter& writer)
 {
     const QString path = importFileName(request);
-    // A folder that is not there is no passing trouble of the collector: the run stops on it.
-    if (!QFileInfo(path).absoluteDir().exists())
-        throw Error(QStringLiteral("Cannot create file \"%1\". The system cannot find the path specified").arg(path));
     std::string content;
     const std::vector<AmountField> amounts = amountFields(request);
     rows.setIndexFieldNames("CODIGO");
@@ -141,6 +138,10 @@ bool writeImportFile(DataSet& rows, const ImportFileRequest& request, const File
         content += lineOf(rows, request, amounts);
     try {
         writer(path, content);
+    } catch (const CannotCreateFile&) {
+        // A folder that is not there or takes no new file is no passing trouble of the
+        // collector: the run stops on it.
+        throw;
     } catch (const Error&) {
         // The collector may hold the old file open; the user closes it and tries again.
         showWarning(kFalhaArquivoImportacao);

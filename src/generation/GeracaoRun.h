@@ -136,7 +136,7 @@ public:
 std::unique_ptr<GenerationBranch> createGenerationBranch(BranchKind kind);
 
 // Writes the bytes of a file so that a failure leaves the old file as it was; raises
-// siops::Error when it cannot. The run uses the atomic file writer; tests force failures.
+// siops::Error when it cannot, CannotCreateFile when the file cannot be created. The run uses the atomic file writer; tests force failures.
 using FileWriter = std::function<void(const QString& path, std::string_view bytes)>;
 
 // The caption of a pass (status item and lblStatus) for the year of that pass.

@@ -3,11 +3,16 @@
 #include "generation/GeracaoRun.h"
 #include "generation/ReceitaBranch.h"
 
+#include "../core/TestFiles.h"
 #include "core/RegionalSettings.h"
 #include "core/base/Ansi.h"
+#include "core/base/AtomicFile.h"
+#include "core/base/Error.h"
+#include "core/base/MessageService.h"
 #include "core/dataset/DataPacket.h"
 #include "core/dataset/DataSet.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -217,6 +222,42 @@ TEST(ImportFileName, AFolderTypedWithoutItsSeparatorStillHoldsTheFile)
     EXPECT_EQ(importFileName(request), QStringLiteral("/dados/SIOPS/EXP_03_M420540Receita_Adm_Direta.IMPT"));
     request.folder = QStringLiteral("C:\\SIOPS\\");
     EXPECT_EQ(importFileName(request), QStringLiteral("C:\\SIOPS\\EXP_03_M420540Receita_Adm_Direta.IMPT"));
+}
+
+// A collector file that cannot even be created is no passing trouble with the collector: the
+// error goes on to the run with its own text, and no warning is shown.
+TEST_F(ImportLines, AFolderWithoutRightToCreateFilesIsNoCollectorWarning)
+{
+    oneRow(rows, BranchKind::Receita, {{"TIPO", "1"}, {"CODIGO", "41112000000"}},
+           folder.filePath(QStringLiteral("packet.xml")));
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("fechada")));
+    QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                             | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    QFile::setPermissions(folder.filePath(QStringLiteral("fechada")), QFileDevice::ReadOwner | QFileDevice::ExeOwner
+                                                                         | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    ImportFileRequest request;
+    request.year = QStringLiteral("2014");
+    request.ibge = QStringLiteral("420540");
+
+    const struct {
+        QString folder;
+        bool unprivileged;
+    } cases[] = {{folder.filePath(QStringLiteral("nao-existe/")), false},
+                 {folder.filePath(QStringLiteral("fechada/")), true}};
+    for (const auto& c : cases) {
+        request.folder = c.folder;
+        const auto check = [&] {
+            ScopedScriptedMessages messages;
+            try {
+                writeImportFile(rows, request, writeFileAtomically);
+                return false;
+            } catch (const CannotCreateFile& error) {
+                return messages.texts().isEmpty() && error.text().contains(importFileName(request));
+            }
+        };
+        EXPECT_TRUE(c.unprivileged ? holdsForUnprivilegedUser(check) : check()) << c.folder.toStdString();
+        EXPECT_TRUE(QDir(c.folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
 }
 
 TEST(IntermediateFiles, NamesPerBranchAndWindow)

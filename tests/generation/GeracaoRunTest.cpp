@@ -314,8 +314,9 @@ TEST_F(AnnualRun, AMissingOutputFolderIsAnUnexpectedError)
     try {
         run.run(options);
         FAIL() << "the run went on";
-    } catch (const Error& error) {
-        EXPECT_TRUE(error.text().startsWith(QStringLiteral("Cannot create file"))) << error.text().toStdString();
+    } catch (const CannotCreateFile& error) {
+        EXPECT_TRUE(error.text().startsWith(QStringLiteral("Não foi possível criar o arquivo ") + options.caminho))
+            << error.text().toStdString();
     }
     EXPECT_TRUE(setup.messages.texts().isEmpty());
     EXPECT_EQ(view.calls.back(), QStringLiteral("reset"));

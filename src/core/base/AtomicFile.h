@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/Error.h"
+
 #include <QString>
 
 #include <string_view>
@@ -18,7 +20,16 @@ namespace siops {
 // same target that was killed are removed by the next save, never one a running save still
 // writes.
 //
-// Raises siops::Error with the reason when the file cannot be written.
+// Raises siops::Error with the reason when the file cannot be written, and CannotCreateFile
+// when not even the new file could be made beside the target (a folder that is not there, a
+// folder the user may not add files to): nothing was written then, and the old file was never
+// touched. A failure once the new file exists, and an old file that may not be replaced, raise
+// a plain siops::Error.
+class CannotCreateFile : public Error {
+public:
+    using Error::Error;
+};
+
 void writeFileAtomically(const QString& path, std::string_view bytes);
 
 } // namespace siops

@@ -14,6 +14,7 @@
 #include <string>
 
 #include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -177,6 +178,48 @@ TEST_F(AtomicFileTest, FolderWithoutRightToCreateFailsAndKeepsTheOldFile)
     }));
     EXPECT_EQ(readBytes(target), "old");
     EXPECT_EQ(namesIn(path("fechada")), QStringList{"A.XML"});
+}
+
+// Whether the write failed because its new file could not be created at all; a failure of a
+// file that was created, or of the old file, is told apart from it.
+bool creationFailed(const QString& path, std::string_view bytes)
+{
+    try {
+        writeFileAtomically(path, bytes);
+    } catch (const CannotCreateFile&) {
+        return true;
+    } catch (const Error&) {
+    }
+    return false;
+}
+
+TEST_F(AtomicFileTest, OnlyANewFileThatCannotBeCreatedIsACreationFailure)
+{
+    EXPECT_TRUE(creationFailed(path("falta/A.XML"), "x"));
+
+    ASSERT_TRUE(QDir(folder_.path()).mkdir("fechada"));
+    QFile::setPermissions(path("fechada"), QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                               QFileDevice::ExeOther);
+    EXPECT_TRUE(siops::holdsForUnprivilegedUser([&] { return creationFailed(path("fechada/A.XML"), "x"); }));
+
+    ASSERT_TRUE(writeBytes(path("A.XML"), "old"));
+    QFile::setPermissions(path("A.XML"), QFileDevice::ReadOwner | QFileDevice::ReadOther);
+    EXPECT_FALSE(creationFailed(path("A.XML"), "new")) << "a read-only old file";
+    ASSERT_TRUE(QDir(folder_.path()).mkdir("B.XML"));
+    EXPECT_FALSE(creationFailed(path("B.XML"), "new")) << "a folder in the file's place";
+
+    // The file-size limit makes the write fail once the new file exists, as a full disk does.
+    rlimit previous{};
+    ::getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit small = previous;
+    small.rlim_cur = 1000;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    const bool fullDisk = creationFailed(path("C.XML"), std::string(2000, 'x'));
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(fullDisk) << "a failure once the new file exists";
+    EXPECT_EQ(namesIn(folder_.path()), (QStringList{"A.XML", "B.XML", "fechada"}));
 }
 
 // A save of the target run by a child process, held inside the sync of its new file until the
