@@ -296,10 +296,15 @@ void GenerationRun::Steps::annual()
     r_.ano_ = ProfileFile(RETORNA_PASTA_INI(QStringLiteral("QORA.INI"), false) + QStringLiteral("QORA.INI"))
                   .readString(QStringLiteral("QORA"), QStringLiteral("ano"));
     resetDisplay();
-    if (!municipalityAndEntityAccepted() || !relationshipsFound())
+    if (!municipalityAndEntityAccepted())
+        return;
+    // The year goes into the count queries and the file names: a year that is no whole number
+    // ends the run here, before any query runs or anything is saved.
+    const int year = wholeNumber(r_.ano_);
+    if (!relationshipsFound())
         return;
     saveSettings();
-    versionCode_ = fileVersionCode(RunKind::Anual, wholeNumber(r_.ano_), -1, QString());
+    versionCode_ = fileVersionCode(RunKind::Anual, year, -1, QString());
     r_.view_.setGaugeMaximum(Gauge::Todos, 6);
     if (runBranches())
         showBox(kSucesso, kAtencao, MessageIcon::Information);

@@ -354,15 +354,25 @@ TEST_F(AnnualRun, RefusedInputEndsBeforeAnythingIsSaved)
 TEST_F(AnnualRun, AYearThatIsNoWholeNumberEndsBeforeAnyQuery)
 {
     setup.setConfiguredYear(QStringLiteral("2O14"));
-    try {
-        run.run(options);
-        FAIL() << "the run went on";
-    } catch (const Error& error) {
-        EXPECT_EQ(error.text(), QStringLiteral("'2O14' não é um valor inteiro válido"));
+    const struct {
+        bool receitas, despesas;
+    } boxes[] = {{true, false}, {false, true}, {true, true}, {false, false}};
+    for (const auto& b : boxes) {
+        options.receitas = b.receitas;
+        options.despesas = b.despesas;
+        view.calls.clear();
+        try {
+            run.run(options);
+            ADD_FAILURE() << "the run went on";
+        } catch (const Error& error) {
+            EXPECT_EQ(error.text(), QStringLiteral("'2O14' não é um valor inteiro válido"));
+        }
+        EXPECT_FALSE(view.calls.contains(QStringLiteral("wait"))) << b.receitas << b.despesas;
+        EXPECT_TRUE(module.qrAux_Atual.commandText().isEmpty()) << b.receitas << b.despesas;
+        EXPECT_FALSE(QFile::exists(settingsFile())) << b.receitas << b.despesas;
+        EXPECT_EQ(view.calls.back(), QStringLiteral("reset"));
     }
-    EXPECT_FALSE(view.calls.contains(QStringLiteral("wait")));
-    EXPECT_TRUE(module.qrAux_Atual.commandText().isEmpty());
-    EXPECT_EQ(view.calls.back(), QStringLiteral("reset"));
+    EXPECT_TRUE(setup.messages.texts().isEmpty());
 }
 
 TEST_F(AnnualRun, NoRelatedRevenueEndsTheRunWithItsMessage)
