@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace siops {
@@ -112,16 +113,38 @@ namespace {
 
 } // namespace
 
-int wholeNumber(const QString& text)
+namespace {
+
+// Decimal digits with an optional sign, nothing more.
+bool wholeNumberText(const QString& text)
 {
     const QStringView digits = QStringView(text).sliced(text.startsWith(u'+') || text.startsWith(u'-') ? 1 : 0);
     bool ok = !digits.isEmpty();
     for (const QChar c : digits)
         ok = ok && c >= u'0' && c <= u'9';
+    return ok;
+}
+
+} // namespace
+
+int wholeNumber(const QString& text)
+{
+    bool ok = wholeNumberText(text);
     const int value = ok ? text.toInt(&ok) : 0;
     if (!ok)
         notWholeNumber(text);
     return value;
+}
+
+qint64 wholeNumber64(const QString& text)
+{
+    if (!wholeNumberText(text))
+        notWholeNumber(text);
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    if (ok)
+        return value;
+    return text.startsWith(u'-') ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
 }
 
 int yearNumber(const QString& text)

@@ -35,6 +35,11 @@ double ARREDONDA_VALOR(double value, int decimals);
 // anything else, the empty text included, and for a number too large for an int.
 int wholeNumber(const QString& text);
 
+// A whole number written as wholeNumber reads one, of any length, in 64 bits: a number beyond
+// them reads as the 64-bit number nearest to it, which no code the tables hold (32 bits) reaches.
+// Raises the same error as wholeNumber for any other text.
+qint64 wholeNumber64(const QString& text);
+
 // A year as the settings and the databases hold it: a whole number from 1 to 9999. Any other
 // text, a whole number outside those years included, raises the same error as wholeNumber, so a
 // year one exercise back or ahead is always a year again.

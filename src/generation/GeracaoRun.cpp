@@ -246,7 +246,7 @@ bool GenerationRun::Steps::municipalityAndEntityAccepted()
     entity_.reset();
     if (!empresa.isEmpty()) {
         try {
-            entity_ = wholeNumber(empresa);
+            entity_ = wholeNumber64(empresa);
         } catch (const Error&) {
             return refuse(kEmpresaInvalida, RunControl::edEmpresa);
         }

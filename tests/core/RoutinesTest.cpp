@@ -4,6 +4,7 @@
 #include "core/base/Error.h"
 
 #include <cmath>
+#include <limits>
 #include <gtest/gtest.h>
 
 namespace siops {
@@ -150,6 +151,24 @@ INSTANTIATE_TEST_SUITE_P(
                     NumberCase{"2147483647", 2147483647, false}, NumberCase{"2147483648", 0, false},
                     NumberCase{"", 0, false}, NumberCase{" 2014", 0, false}, NumberCase{"20l4", 0, false},
                     NumberCase{"2014.0", 0, false}, NumberCase{"+", 0, false}));
+
+// A number too large for an int is still a whole number; beyond 64 bits it stays beyond every
+// 32-bit code.
+TEST(WholeNumber64, ReadsAnyLengthOfDigitsAndRefusesTheRest)
+{
+    EXPECT_EQ(wholeNumber64(QStringLiteral("99999999999")), Q_INT64_C(99999999999));
+    EXPECT_EQ(wholeNumber64(QStringLiteral("-2")), -2);
+    EXPECT_EQ(wholeNumber64(QStringLiteral("+99999999999999999999")), std::numeric_limits<qint64>::max());
+    EXPECT_EQ(wholeNumber64(QStringLiteral("-99999999999999999999")), std::numeric_limits<qint64>::min());
+    for (const char* text : {"", " 2", "2 OR 1=1", "-", "1e3"}) {
+        try {
+            wholeNumber64(QString::fromLatin1(text));
+            ADD_FAILURE() << text;
+        } catch (const Error& error) {
+            EXPECT_EQ(error.text(), QStringLiteral("'%1' não é um valor inteiro válido").arg(QLatin1String(text)));
+        }
+    }
+}
 
 TEST(SystemVersion, IsTheBuildsFourNumbers)
 {

@@ -229,6 +229,24 @@ TEST_F(AnnualRun, AnEntityWithoutRevenueEndsEmptyAndLeavesAnOldFileAlone)
     EXPECT_EQ(setup.messages.texts(), QStringList{run_messages::kSucesso});
 }
 
+TEST_F(AnnualRun, AnEntityNumberBeyondAnyEntityMatchesNone)
+{
+    for (const char* empresa : {"99999999999", "-99999999999", "99999999999999999999999"}) {
+        setup.messages.clear();
+        view.calls.clear();
+        options.empresa = QString::fromLatin1(empresa);
+        run.run(options);
+
+        const QString first = QStringLiteral("Receita da Administração Direta - Exercicio 2013");
+        const QString second = QStringLiteral("Receita da Administração Direta - Exercicio 2014");
+        EXPECT_EQ(view.statusCalls(), (QStringList{"2|" + first + "|0|0", "3|" + first + "|0|0",
+                                                   "2|" + second + "|0|0", "3|" + second + "|0|0"}))
+            << empresa;
+        EXPECT_EQ(setup.messages.texts(), QStringList{run_messages::kSucesso}) << empresa;
+        EXPECT_EQ(setting("EMPRESA"), options.empresa);
+    }
+}
+
 TEST_F(AnnualRun, ACodeStandingTwiceInTheSumsCountsWithAllItsRows)
 {
     // The ISS restitution related to the ISS revenue code itself: the current exercise's sums
