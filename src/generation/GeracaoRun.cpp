@@ -380,7 +380,7 @@ bool GenerationRun::Steps::runBranch(BranchKind kind)
     }
     DataSet& list = r_.data_.QrAux1;
     loadFromFile(list, listPath);
-    list.setIndexFieldNames("CODIGO");
+    r_.branches_[int(kind)]->listLoaded(list);
     list.first();
     if (list.isEmpty())
         return true;

@@ -106,7 +106,7 @@ struct PassContext {
     // The entity as a whole number; empty for the consolidated figures of every entity.
     std::optional<std::int64_t> entity;
     Tdm* dm = nullptr;
-    DataSet* list = nullptr;    // QrAux1, ordered by CODIGO
+    DataSet* list = nullptr;    // QrAux1, in the order it presents
     DataSet* target = nullptr;  // the branch's generation dataset
     int rowCount = 0;           // the rows the pass put into or changed in the target
 
@@ -129,6 +129,10 @@ struct PassContext {
 class GenerationBranch {
 public:
     virtual ~GenerationBranch() = default;
+    // The branch's code list has just been loaded into QrAux1. A branch that walks it in an
+    // order of its own sets that order here; QrAux1 belongs to the window and keeps it for
+    // every list loaded into it later, so the others walk theirs in the order it presents.
+    virtual void listLoaded(DataSet& list) { (void)list; }
     virtual void runPass(PassContext& pass) = 0;
 };
 

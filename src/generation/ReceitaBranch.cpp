@@ -176,6 +176,11 @@ QString revenueQueryText(RevenueSums sums, bool perEntity)
     return joinQueryLines(revenueQueryLines(sums, perEntity));
 }
 
+void ReceitaBranch::listLoaded(DataSet& list)
+{
+    list.setIndexFieldNames("CODIGO");
+}
+
 void ReceitaBranch::runPass(PassContext& pass)
 {
     const PassSource source = passSource(pass);
@@ -195,7 +200,9 @@ void ReceitaBranch::runPass(PassContext& pass)
             if (pass.secondAnnualPass() && target.locate("CODIGO", code)) {
                 target.edit();
             } else {
-                target.insert();
+                // Appended, so that of two rows of a code the one of the first list row is the
+                // one the second pass finds and the import file writes first.
+                target.append();
                 copyListRow(list, target);
             }
             for (std::size_t i = 0; i < totals.size(); ++i)

@@ -20,6 +20,8 @@ QString revenueQueryText(RevenueSums sums, bool perEntity);
 
 class ReceitaBranch : public GenerationBranch {
 public:
+    // Orders the list by CODIGO; the order stays for the lists loaded after it.
+    void listLoaded(DataSet& list) override;
     void runPass(PassContext& pass) override;
 };
 

@@ -1,5 +1,6 @@
 #include "RunHarness.h"
 
+#include "builder/CodeLists.h"
 #include "builder/EmbeddedDatabase.h"
 #include "core/ProfileFile.h"
 #include "core/base/Ansi.h"
@@ -70,6 +71,40 @@ std::string revenuePacket(const std::string& changeLog, const std::string& rows)
            + (changeLog.empty() ? std::string("<PARAMS/>") : "<PARAMS CHANGE_LOG=\"" + changeLog + "\"/>")
            + "</METADATA><ROWDATA>" + rows + "</ROWDATA></DATAPACKET>";
 }
+
+// A code list file with the rows given, in the file order given.
+void writeCodeList(const QString& path, const std::vector<fixture::CodeListRow>& rows)
+{
+    DataSet list;
+    list.setFields({FieldDef::string("TIPO", 30), FieldDef::string("CODIGO", 30), FieldDef::string("DESCRICAO", 255),
+                    FieldDef::string("CHAVE", 30), FieldDef::string("TAG", 30)});
+    list.createDataSet();
+    for (const fixture::CodeListRow& r : rows) {
+        list.append();
+        for (const auto& [field, text] : {std::pair{"TIPO", r.tipo}, std::pair{"CODIGO", r.codigo},
+                                          std::pair{"DESCRICAO", r.descricao}, std::pair{"CHAVE", r.chave},
+                                          std::pair{"TAG", r.tag}})
+            list.setText(field, text);
+        list.post();
+    }
+    saveToFile(list, path);
+}
+
+// A branch that only notes the codes of the list in the order it walks them.
+class ListWalk : public GenerationBranch {
+public:
+    explicit ListWalk(QStringList& walked) : walked_(walked) {}
+    void runPass(PassContext& pass) override
+    {
+        for (pass.list->first(); !pass.list->eof(); pass.list->next()) {
+            walked_ << pass.list->asText("CODIGO");
+            pass.rowDone();
+        }
+    }
+
+private:
+    QStringList& walked_;
+};
 
 class GenerationRunTest : public ::testing::Test {
 protected:
@@ -263,6 +298,49 @@ TEST_F(AnnualRun, ACodeStandingTwiceInTheSumsCountsWithAllItsRows)
               std::string::npos)
         << file;
     EXPECT_EQ(view.statusCalls().at(3), QStringLiteral("1|Receita da Administração Direta - Exercicio 2014|8|0"));
+}
+
+TEST_F(AnnualRun, ACodeTheListHoldsTwiceGetsTheBudgetOnItsFirstRowOnly)
+{
+    std::vector<fixture::CodeListRow> rows = fixture::codeListRows(QStringLiteral("SIOPS_RECEITA"));
+    rows.push_back({"1", "41112020000", "IPTU outra vez", "#", "R11"});
+    writeCodeList(setup.tabdefFolder() + QStringLiteral("SIOPS_RECEITA.XML"), rows);
+    run.run(options);
+
+    // Both list rows get a row in the first pass; the second pass finds the first of them for
+    // each of the two list rows and counts both times.
+    const std::string file = fileBytes(output(revenueFile)).toStdString();
+    const std::string iptu = annualLine("01", "4.1.1.12.02.00.00", "450.000,00", "270.000,00", "500.000,00", "#", "R01")
+                             + annualLine("01", "4.1.1.12.02.00.00", "450.000,00", "270.000,00", "0,00", "#", "R11")
+                             + annualLine("01", "4.1.1.13.05.01.00", "720.000,00", "270.000,00", "800.000,00", "#", "R03");
+    EXPECT_EQ(file.rfind(iptu, 0), 0u) << file;
+    EXPECT_EQ(view.statusCalls().at(1), QStringLiteral("1|Receita da Administração Direta - Exercicio 2013|10|0"));
+    EXPECT_EQ(view.statusCalls().at(3), QStringLiteral("1|Receita da Administração Direta - Exercicio 2014|10|0"));
+}
+
+TEST_F(AnnualRun, ListsAreWalkedInFileOrderUntilTheRevenueBranchOrdersThemByCode)
+{
+    options.despesas = true;
+    QStringList walked;
+    run.setBranch(BranchKind::Despesa, std::make_unique<ListWalk>(walked));
+    run.setBranch(BranchKind::SubFuncao, nullptr);
+    writeCodeList(setup.tabdefFolder() + QStringLiteral("SIOPS_DESPESA.XML"),
+                  {{"1", "333903000", "Material de Consumo", "#", "E04"},
+                   {"1", "331901100", "Vencimentos e Vantagens Fixas - Pessoal Civil", "#", "E01"}});
+    const QStringList fileOrder{"333903000", "331901100", "333903000", "331901100"};
+    const QStringList codeOrder{"331901100", "333903000", "331901100", "333903000"};
+
+    // The window's code list keeps the order the revenue branch gives it from run to run.
+    const struct {
+        bool receitas;
+        QStringList expected;
+    } runs[] = {{false, fileOrder}, {true, codeOrder}, {false, codeOrder}};
+    for (const auto& r : runs) {
+        walked.clear();
+        options.receitas = r.receitas;
+        run.run(options);
+        EXPECT_EQ(walked, r.expected) << r.receitas;
+    }
 }
 
 TEST_F(AnnualRun, AFolderTypedWithoutItsSeparatorReceivesTheFile)
