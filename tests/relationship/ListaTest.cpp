@@ -53,6 +53,19 @@ void whenShown(std::function<void()> steps)
     });
 }
 
+// Double-clicks a point of the list with the mouse: the first click of a double-click comes
+// to the list as a click, the second as the double-click.
+void doubleClickAt(DataGrid* grid, QPoint point)
+{
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, point);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, point);
+}
+
+void doubleClickRow(DataGrid* grid, int row)
+{
+    doubleClickAt(grid, grid->visualRect(grid->model()->index(row, 0)).center());
+}
+
 bool hasFocus(QWidget* widget)
 {
     return picker()->focusWidget() == widget;
@@ -232,16 +245,48 @@ private slots:
         whenShown([&messages] {
             auto* grid = part<DataGrid>("DBGrid1");
             QCOMPARE(grid->model()->index(0, 0).data().toString(), QStringLiteral("41000000000"));
-            emit grid->doubleClicked(grid->model()->index(0, 0));
+            doubleClickRow(grid, 0);
             QCOMPARE(messages.texts(), QStringList{QStringLiteral("A Conta Relacionada Não Pode Ser Título!")});
             QCOMPARE(messages.shown()[0].caption, QStringLiteral("Atenção"));
+            QCOMPARE(messages.shown()[0].icon, MessageIcon::Information);
             QVERIFY(picker() != nullptr);
-            grid->setCurrentIndex(grid->model()->index(2, 0));
-            emit grid->doubleClicked(grid->model()->index(2, 0));
+            doubleClickRow(grid, 2);
         });
         const auto picked = pickSiopsCode({receita, QStringLiteral("T"), QStringLiteral("41"), QString()});
         QVERIFY(picked);
         QCOMPARE(picked->codigo, std::string("41112020000"));
+    }
+
+    // With no row shown, the current row reads as a title: a double-click on the empty list
+    // is refused like one, and the picker stays open.
+    void doubleClickOnAnEmptyListIsRefusedAsATitle()
+    {
+        ScopedScriptedMessages messages;
+        whenShown([&messages] {
+            auto* grid = part<DataGrid>("DBGrid1");
+            QCOMPARE(grid->model()->rowCount(), 0);
+            doubleClickAt(grid, grid->viewport()->rect().center());
+            QCOMPARE(messages.texts(), QStringList{QStringLiteral("A Conta Relacionada Não Pode Ser Título!")});
+            QVERIFY(picker() != nullptr);
+            part<QPushButton>("btncancelar")->click();
+        });
+        QVERIFY(!pickSiopsCode({receita, QStringLiteral("T"), QStringLiteral("9"), QString()}));
+    }
+
+    // Blank space under the rows judges the current row, the title that heads the list here.
+    void doubleClickUnderTheRowsJudgesTheCurrentRow()
+    {
+        ScopedScriptedMessages messages;
+        whenShown([&messages] {
+            auto* grid = part<DataGrid>("DBGrid1");
+            const QRect lastRow = grid->visualRect(grid->model()->index(grid->model()->rowCount() - 1, 0));
+            QVERIFY(lastRow.bottom() + 20 < grid->viewport()->height());
+            doubleClickAt(grid, QPoint(10, lastRow.bottom() + 20));
+            QCOMPARE(messages.texts(), QStringList{QStringLiteral("A Conta Relacionada Não Pode Ser Título!")});
+            QVERIFY(picker() != nullptr);
+            part<QPushButton>("btncancelar")->click();
+        });
+        QVERIFY(!pickSiopsCode({receita, QStringLiteral("T"), QStringLiteral("411"), QString()}));
     }
 
     void okOnAnEmptyListConfirmsNothing()
