@@ -398,11 +398,9 @@ bool TFRelacionar::salvar()
 {
     const auto clearFlag = qScopeGuard([this] { unsavedChanges_ = false; });
     PeriodPage& page = activePeriodPage();
-    SaveResult result;
-    {
-        WaitWindowScope wait;
-        result = saveRelacionarPage(*page.dataSet, *page.provider);
-    }
+    // The wait window stays up until the user has read how the save ended.
+    WaitWindowScope wait;
+    const SaveResult result = saveRelacionarPage(*page.dataSet, *page.provider);
     if (!result.committed()) {
         showBox(contasRecusadasMessage(result.refused), kAtencao, MessageIcon::Warning);
         return false;
