@@ -415,7 +415,7 @@ bool TFRelacionar::salvar()
 bool TFRelacionar::leavePeriodPage()
 {
     unsavedChanges_ = activePeriodPage().dataSet->changeCount() > 0;
-    if (!unsavedChanges_ || !askYesNo(kDadosSemGravar, kAtencao))
+    if (!unsavedChanges_ || !askYesNo(kDadosSemGravar, kAtencao, noWindow()))
         return true;
     return salvar();
 }
