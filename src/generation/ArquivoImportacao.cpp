@@ -5,10 +5,12 @@
 #include "core/base/Ansi.h"
 #include "core/base/Error.h"
 #include "core/base/MessageService.h"
+#include "core/base/SystemError.h"
 #include "core/dataset/DataSet.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <cerrno>
 #include <cmath>
 #include <vector>
 
@@ -133,7 +135,7 @@ bool writeImportFile(DataSet& rows, const ImportFileRequest& request, const File
     const QString path = importFileName(request);
     // A folder that is not there is no passing trouble of the collector: the run stops on it.
     if (!QFileInfo(path).absoluteDir().exists())
-        throw Error(QStringLiteral("Cannot create file \"%1\". The system cannot find the path specified").arg(path));
+        throw Error(cannotCreateFileText(path, ENOENT));
     std::string content;
     const std::vector<AmountField> amounts = amountFields(request);
     rows.setIndexFieldNames("CODIGO");

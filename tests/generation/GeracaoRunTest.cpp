@@ -315,7 +315,10 @@ TEST_F(AnnualRun, AMissingOutputFolderIsAnUnexpectedError)
         run.run(options);
         FAIL() << "the run went on";
     } catch (const Error& error) {
-        EXPECT_TRUE(error.text().startsWith(QStringLiteral("Cannot create file"))) << error.text().toStdString();
+        EXPECT_TRUE(error.text().startsWith(QStringLiteral("Não foi possível criar o arquivo ") + options.caminho))
+            << error.text().toStdString();
+        EXPECT_TRUE(error.text().endsWith(QStringLiteral(": O arquivo ou a pasta não existe.")))
+            << error.text().toStdString();
     }
     EXPECT_TRUE(setup.messages.texts().isEmpty());
     EXPECT_EQ(view.calls.back(), QStringLiteral("reset"));

@@ -30,7 +30,7 @@ constexpr char kUniquePart[] = "XXXXXX";
 
 [[noreturn]] void cannotCreate(const QString& path, int error)
 {
-    throw Error(QStringLiteral("Não foi possível criar o arquivo %1: %2").arg(path, systemErrorText(error)));
+    throw Error(cannotCreateFileText(path, error));
 }
 
 [[noreturn]] void cannotWrite(const QString& path, int error)
