@@ -257,36 +257,29 @@ private slots:
         QCOMPARE(picked->codigo, std::string("41112020000"));
     }
 
-    // With no row shown, the current row reads as a title: a double-click on the empty list
-    // is refused like one, and the picker stays open.
-    void doubleClickOnAnEmptyListIsRefusedAsATitle()
+    // Blank space on the list, under the rows or on a list that shows none, judges the current
+    // row: the title that heads the list, or no row at all, which reads as a title.
+    void doubleClickOnBlankSpaceJudgesTheCurrentRow_data()
     {
-        ScopedScriptedMessages messages;
-        whenShown([&messages] {
-            auto* grid = part<DataGrid>("DBGrid1");
-            QCOMPARE(grid->model()->rowCount(), 0);
-            doubleClickAt(grid, grid->viewport()->rect().center());
-            QCOMPARE(messages.texts(), QStringList{QStringLiteral("A Conta Relacionada Não Pode Ser Título!")});
-            QVERIFY(picker() != nullptr);
-            part<QPushButton>("btncancelar")->click();
-        });
-        QVERIFY(!pickSiopsCode({receita, QStringLiteral("T"), QStringLiteral("9"), QString()}));
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("under the rows") << QStringLiteral("411");
+        QTest::newRow("a list that shows no row") << QStringLiteral("9");
     }
-
-    // Blank space under the rows judges the current row, the title that heads the list here.
-    void doubleClickUnderTheRowsJudgesTheCurrentRow()
+    void doubleClickOnBlankSpaceJudgesTheCurrentRow()
     {
+        QFETCH(QString, prefix);
         ScopedScriptedMessages messages;
         whenShown([&messages] {
             auto* grid = part<DataGrid>("DBGrid1");
-            const QRect lastRow = grid->visualRect(grid->model()->index(grid->model()->rowCount() - 1, 0));
-            QVERIFY(lastRow.bottom() + 20 < grid->viewport()->height());
-            doubleClickAt(grid, QPoint(10, lastRow.bottom() + 20));
+            const int rows = grid->model()->rowCount();
+            const int below = rows == 0 ? 0 : grid->visualRect(grid->model()->index(rows - 1, 0)).bottom();
+            QVERIFY(below + 20 < grid->viewport()->height());
+            doubleClickAt(grid, QPoint(10, below + 20));
             QCOMPARE(messages.texts(), QStringList{QStringLiteral("A Conta Relacionada Não Pode Ser Título!")});
             QVERIFY(picker() != nullptr);
             part<QPushButton>("btncancelar")->click();
         });
-        QVERIFY(!pickSiopsCode({receita, QStringLiteral("T"), QStringLiteral("411"), QString()}));
+        QVERIFY(!pickSiopsCode({receita, QStringLiteral("T"), prefix, QString()}));
     }
 
     void okOnAnEmptyListConfirmsNothing()
