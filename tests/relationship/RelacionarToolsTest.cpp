@@ -148,6 +148,7 @@ private slots:
                 QVERIFY(encoding->isVisible());
                 QCOMPARE(encoding->currentText(), QStringLiteral("ANSI"));
                 encoding->setCurrentText(QStringLiteral("UTF-8"));
+                screenshot(files, "import-dialog.png");
                 files->selectFile(file + QStringLiteral(".xml"));
                 QMetaObject::invokeMethod(files, "accept");
             });
