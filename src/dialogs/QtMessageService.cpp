@@ -52,6 +52,8 @@ QString QtMessageService::captionOf(const Message& message) const
 
 QWidget* QtMessageService::parentFor(const Message& message)
 {
+    if (message.owner == noWindow())
+        return nullptr;
     if (auto* widget = qobject_cast<QWidget*>(message.owner))
         return widget->window();
     return QApplication::activeWindow();

@@ -34,12 +34,14 @@ PickerRequest pickerRequest(const DataSet& page, RelacionarTipo tipo, const QStr
 }
 
 // Passes the chosen code to the unrelated accounts under the account, then comes back to it:
-// on a revenue page by its allocation and code, several allocations sharing one code.
+// on a revenue page by its allocation and code, several allocations sharing one code. The grid
+// shows the page again only once it stands on the account, so it never paints the walk's end.
 void propagate(DataSet& page, RelacionarTipo tipo, const std::string& code)
 {
     const std::string codeField = accountCodeField(tipo);
     const Value account = page.value(codeField);
     const Value ficha = tipo == RelacionarTipo::Receita ? page.value("FICHA") : Value();
+    const ControlsDisabler display(page);
     {
         AccountPrefixWalk walk(page, tipo);
         walk.fillUnrelated(account.toString(), code);

@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QToolButton>
@@ -142,9 +143,10 @@ TFLista::TFLista(QWidget* parent)
     edCodigo->installEventFilter(this);
     edPesquisa->installEventFilter(this);
     DBGrid1->installEventFilter(this);
+    // A double-click anywhere on the list, on blank space too, judges the current row.
+    DBGrid1->viewport()->installEventFilter(this);
     connect(edCodigo, &QLineEdit::textChanged, this, &TFLista::edCodigoChange);
     connect(BitPesquisar, &QPushButton::clicked, this, &TFLista::BitPesquisarClick);
-    connect(DBGrid1, &QAbstractItemView::doubleClicked, this, &TFLista::DBGrid1DblClick);
     connect(spHelp, &QToolButton::clicked, this, &TFLista::spHelpClick);
     connect(btnOK, &QPushButton::clicked, this, [this] { done(kConfirmed); });
     connect(btncancelar, &QPushButton::clicked, this, &TFLista::btncancelarClick);
@@ -220,6 +222,11 @@ bool TFLista::eventFilter(QObject* watched, QEvent* event)
             return DBGrid1KeyPress(key);
         if (watched == edCodigo || watched == edPesquisa)
             return edPesquisaKeyPress(key) || edCodigoKeyDown(key);
+    }
+    if (event->type() == QEvent::MouseButtonDblClick && watched == DBGrid1->viewport()
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        DBGrid1DblClick();
+        return true;
     }
     return QDialog::eventFilter(watched, event);
 }

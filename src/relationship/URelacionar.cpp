@@ -17,10 +17,12 @@
 #include "relationship/ULista.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -398,11 +400,9 @@ bool TFRelacionar::salvar()
 {
     const auto clearFlag = qScopeGuard([this] { unsavedChanges_ = false; });
     PeriodPage& page = activePeriodPage();
-    SaveResult result;
-    {
-        WaitWindowScope wait;
-        result = saveRelacionarPage(*page.dataSet, *page.provider);
-    }
+    // The wait window stays up until the user has read how the save ended.
+    WaitWindowScope wait;
+    const SaveResult result = saveRelacionarPage(*page.dataSet, *page.provider);
     if (!result.committed()) {
         showBox(contasRecusadasMessage(result.refused), kAtencao, MessageIcon::Warning);
         return false;
@@ -417,7 +417,7 @@ bool TFRelacionar::salvar()
 bool TFRelacionar::leavePeriodPage()
 {
     unsavedChanges_ = activePeriodPage().dataSet->changeCount() > 0;
-    if (!unsavedChanges_ || !askYesNo(kDadosSemGravar, kAtencao))
+    if (!unsavedChanges_ || !askYesNo(kDadosSemGravar, kAtencao, noWindow()))
         return true;
     return salvar();
 }
@@ -487,6 +487,26 @@ QFileDialog* relationshipFileDialog(QWidget* parent, const char* name, const QSt
     return dialog;
 }
 
+// The open dialog of a text file also lets the user name the file's text encoding, as the
+// product family's dialogs do. The import reads the file as the data packet it is, whatever is
+// chosen here.
+void offerTextEncoding(QFileDialog* dialog)
+{
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    auto* grid = qobject_cast<QGridLayout*>(dialog->layout());
+    if (grid == nullptr)
+        return;
+    auto* encoding = new QComboBox(dialog);
+    encoding->setObjectName(QStringLiteral("cbCodificacao"));
+    encoding->addItems({QStringLiteral("ANSI"), QStringLiteral("ASCII"), QStringLiteral("Unicode"),
+                        QStringLiteral("Big Endian Unicode"), QStringLiteral("UTF-8"), QStringLiteral("UTF-7")});
+    auto* label = new QLabel(QStringLiteral("Codificação:"), dialog);
+    label->setBuddy(encoding);
+    const int row = grid->rowCount();
+    grid->addWidget(label, row, 0);
+    grid->addWidget(encoding, row, 1);
+}
+
 // The file the user chose in a dialog; empty when the user cancelled.
 QString chosenFile(QFileDialog* dialog)
 {
@@ -502,6 +522,7 @@ void TFRelacionar::buildFileDialogs()
     OpenTextFileDialog1 = relationshipFileDialog(this, "OpenTextFileDialog1",
                                                  QStringLiteral("Importar Arquivos de Relacionamento"),
                                                  QFileDialog::AcceptOpen);
+    offerTextEncoding(OpenTextFileDialog1);
     connect(BitRelacionar, &QPushButton::clicked, this, &TFRelacionar::BitRelacionarClick);
     connect(BntExportar, &QPushButton::clicked, this, &TFRelacionar::BntExportarClick);
     connect(BntImportar, &QPushButton::clicked, this, &TFRelacionar::BntImportarClick);

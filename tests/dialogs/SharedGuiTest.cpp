@@ -59,6 +59,27 @@ private slots:
         QVERIFY(box->findChild<QPushButton*>(QStringLiteral("btnNo")) != nullptr);
     }
 
+    // A box without an owner goes to the window in front; one owned by no window stands alone.
+    void boxesBelongToTheirOwner()
+    {
+        const QtMessageService service(QStringLiteral("Gerador de Arquivos - SIOPS"));
+        QWidget front;
+        QWidget ownerWindow;
+        auto* ownerPart = new QLineEdit(&ownerWindow);
+        front.show();
+        front.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&front));
+        const auto boxOwnedBy = [&service](QObject* owner) {
+            Message message{QStringLiteral("Atenção"), QStringLiteral("Texto"), MessageIcon::Question,
+                            MessageButtons::YesNo};
+            message.owner = owner;
+            return service.createBox(message)->parentWidget();
+        };
+        QCOMPARE(boxOwnedBy(nullptr), &front);
+        QCOMPARE(boxOwnedBy(ownerPart), &ownerWindow);
+        QCOMPARE(boxOwnedBy(noWindow()), nullptr);
+    }
+
     void imageListsHaveTheirSizesAndCounts()
     {
         const TDMImg images;

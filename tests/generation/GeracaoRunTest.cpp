@@ -413,6 +413,8 @@ TEST_F(AnnualRun, AMissingOutputFolderIsAnUnexpectedError)
     } catch (const CannotCreateFile& error) {
         EXPECT_TRUE(error.text().startsWith(QStringLiteral("Não foi possível criar o arquivo ") + options.caminho))
             << error.text().toStdString();
+        EXPECT_TRUE(error.text().endsWith(QStringLiteral(": O arquivo ou a pasta não existe.")))
+            << error.text().toStdString();
     }
     EXPECT_TRUE(setup.messages.texts().isEmpty());
     EXPECT_EQ(view.calls.back(), QStringLiteral("reset"));

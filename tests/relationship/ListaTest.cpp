@@ -53,6 +53,19 @@ void whenShown(std::function<void()> steps)
     });
 }
 
+// Double-clicks a point of the list with the mouse: the first click of a double-click comes
+// to the list as a click, the second as the double-click.
+void doubleClickAt(DataGrid* grid, QPoint point)
+{
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, point);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, point);
+}
+
+void doubleClickRow(DataGrid* grid, int row)
+{
+    doubleClickAt(grid, grid->visualRect(grid->model()->index(row, 0)).center());
+}
+
 bool hasFocus(QWidget* widget)
 {
     return picker()->focusWidget() == widget;
@@ -232,16 +245,41 @@ private slots:
         whenShown([&messages] {
             auto* grid = part<DataGrid>("DBGrid1");
             QCOMPARE(grid->model()->index(0, 0).data().toString(), QStringLiteral("41000000000"));
-            emit grid->doubleClicked(grid->model()->index(0, 0));
+            doubleClickRow(grid, 0);
             QCOMPARE(messages.texts(), QStringList{QStringLiteral("A Conta Relacionada Não Pode Ser Título!")});
             QCOMPARE(messages.shown()[0].caption, QStringLiteral("Atenção"));
+            QCOMPARE(messages.shown()[0].icon, MessageIcon::Information);
             QVERIFY(picker() != nullptr);
-            grid->setCurrentIndex(grid->model()->index(2, 0));
-            emit grid->doubleClicked(grid->model()->index(2, 0));
+            doubleClickRow(grid, 2);
         });
         const auto picked = pickSiopsCode({receita, QStringLiteral("T"), QStringLiteral("41"), QString()});
         QVERIFY(picked);
         QCOMPARE(picked->codigo, std::string("41112020000"));
+    }
+
+    // Blank space on the list, under the rows or on a list that shows none, judges the current
+    // row: the title that heads the list, or no row at all, which reads as a title.
+    void doubleClickOnBlankSpaceJudgesTheCurrentRow_data()
+    {
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("under the rows") << QStringLiteral("411");
+        QTest::newRow("a list that shows no row") << QStringLiteral("9");
+    }
+    void doubleClickOnBlankSpaceJudgesTheCurrentRow()
+    {
+        QFETCH(QString, prefix);
+        ScopedScriptedMessages messages;
+        whenShown([&messages] {
+            auto* grid = part<DataGrid>("DBGrid1");
+            const int rows = grid->model()->rowCount();
+            const int below = rows == 0 ? 0 : grid->visualRect(grid->model()->index(rows - 1, 0)).bottom();
+            QVERIFY(below + 20 < grid->viewport()->height());
+            doubleClickAt(grid, QPoint(10, below + 20));
+            QCOMPARE(messages.texts(), QStringList{QStringLiteral("A Conta Relacionada Não Pode Ser Título!")});
+            QVERIFY(picker() != nullptr);
+            part<QPushButton>("btncancelar")->click();
+        });
+        QVERIFY(!pickSiopsCode({receita, QStringLiteral("T"), prefix, QString()}));
     }
 
     void okOnAnEmptyListConfirmsNothing()

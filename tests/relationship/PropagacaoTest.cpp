@@ -60,6 +60,15 @@ struct DisplayWatch : DataSetObserver {
     void dataSetReset() override { ++resets; }
 };
 
+// Notes the account under the cursor each time the grid is told to show the page afresh.
+struct ResumeWatch : DataSetObserver {
+    ResumeWatch(DataSet& page, std::string field) : page(page), field(std::move(field)) {}
+    DataSet& page;
+    std::string field;
+    std::vector<std::string> shownOn;
+    void dataSetReset() override { shownOn.push_back(page.asText(field).toStdString()); }
+};
+
 class ManualChoice : public ::testing::Test {
 protected:
     Tabdef tabdef;
@@ -142,6 +151,25 @@ TEST_F(ManualChoice, TheWalkSuspendsTheGridAndRepaintsItOnce) {
     page.removeObserver(&watch);
     EXPECT_EQ(watch.changedRows, 0);
     EXPECT_EQ(watch.resets, 1);
+}
+
+TEST_F(ManualChoice, TheGridShowsThePageAgainOnlyOnceBackOnTheChosenAccount) {
+    fillRevenuePage(page, {{"1112", std::nullopt, 1}, {"11120400", std::nullopt, 2}, {"1113", std::nullopt, 3},
+                           {"1112", std::nullopt, 4}});
+    page.locate("FICHA", Value(4));
+    ResumeWatch watch(page, "FICHA");
+    page.addObserver(&watch);
+    choose(RelacionarTipo::Receita, "41112020000");
+    page.removeObserver(&watch);
+    EXPECT_EQ(watch.shownOn, std::vector<std::string>{"4"});
+
+    fillExpensePage(page, {{"3.3.90", std::nullopt}, {"3.3.90.30", std::nullopt}, {"3.3.91", std::nullopt}});
+    page.locate("CATEC", Value("3.3.90"));
+    ResumeWatch expenseWatch(page, "CATEC");
+    page.addObserver(&expenseWatch);
+    choose(RelacionarTipo::Despesa, "333903000", "D01");
+    page.removeObserver(&expenseWatch);
+    EXPECT_EQ(expenseWatch.shownOn, std::vector<std::string>{"3.3.90"});
 }
 
 struct RefusalCase {

@@ -13,6 +13,7 @@
 #include "dialogs/PageControl.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -141,6 +142,13 @@ private slots:
                 auto* files = qobject_cast<QFileDialog*>(dialog);
                 QVERIFY(files != nullptr);
                 QCOMPARE(files->windowTitle(), QStringLiteral("Importar Arquivos de Relacionamento"));
+                // The encoding offered beside the file changes nothing in what is read.
+                auto* encoding = files->findChild<QComboBox*>(QStringLiteral("cbCodificacao"));
+                QVERIFY(encoding != nullptr);
+                QVERIFY(encoding->isVisible());
+                QCOMPARE(encoding->currentText(), QStringLiteral("ANSI"));
+                encoding->setCurrentText(QStringLiteral("UTF-8"));
+                screenshot(files, "import-dialog.png");
                 files->selectFile(file + QStringLiteral(".xml"));
                 QMetaObject::invokeMethod(files, "accept");
             });

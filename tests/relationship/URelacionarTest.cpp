@@ -7,6 +7,7 @@
 #include "core/base/MessageService.h"
 #include "data/Udm.h"
 #include "dialogs/PageControl.h"
+#include "dialogs/UAguardeVista.h"
 #include "relationship/CodeList.h"
 
 #include <QAction>
@@ -42,6 +43,18 @@ void copyTree(const QString& from, const QString& to)
     }
 }
 
+// The scripted answers, noting for each message whether the wait window was still up under it.
+class WatchedMessages : public ScopedScriptedMessages {
+public:
+    std::vector<bool> waitWindowUp;
+
+    MessageAnswer show(const Message& message) override
+    {
+        waitWindowUp.push_back(!frmAguardeVista.isNull() && frmAguardeVista->isVisible());
+        return ScopedScriptedMessages::show(message);
+    }
+};
+
 } // namespace
 
 // The relationship editor on the demo installation of São José: exercise 2014 with its previous
@@ -51,7 +64,7 @@ class URelacionarTest : public QObject {
 
     QTemporaryDir template_;
     std::unique_ptr<QTemporaryDir> folder_;
-    std::unique_ptr<ScopedScriptedMessages> messages_;
+    std::unique_ptr<WatchedMessages> messages_;
     std::unique_ptr<Tdm> data_;
     std::unique_ptr<TFRelacionar> editor_;
 
@@ -108,7 +121,7 @@ private slots:
         copyTree(template_.path(), folder_->path());
         fixture::writeQoraIni(root(), root() + QStringLiteral("QORA_8/Dados/"), fixture::demoYear);
         setExecutableFolder(root());
-        messages_ = std::make_unique<ScopedScriptedMessages>();
+        messages_ = std::make_unique<WatchedMessages>();
     }
 
     void cleanup()
@@ -260,6 +273,8 @@ private slots:
         QCOMPARE(messages_->texts(), QStringList{kSavedCurrent});
         QCOMPARE(messages_->shown().back().caption, QStringLiteral("Atenção"));
         QCOMPARE(messages_->shown().back().icon, MessageIcon::Information);
+        QCOMPARE(messages_->waitWindowUp, std::vector<bool>{true}); // released only after the message
+        QVERIFY(frmAguardeVista.isNull());
         QCOMPARE(revenueCode(2014, 1), QString());
         QCOMPARE(revenueCode(2013, 1), QStringLiteral("41112020000"));
         QCOMPARE(editor.cdsRECEITA.changeCount(), 0);
@@ -291,6 +306,8 @@ private slots:
                  QStringList{QStringLiteral("O banco de dados recusou 1 conta. Nenhuma alteração foi salva.")});
         QCOMPARE(messages_->shown().back().caption, QStringLiteral("Atenção"));
         QCOMPARE(messages_->shown().back().icon, MessageIcon::Warning);
+        QCOMPARE(messages_->waitWindowUp, std::vector<bool>{true});
+        QVERIFY(frmAguardeVista.isNull());
         QCOMPARE(editor.cdsRECEITA.changeCount(), 2);
         QCOMPARE(revenueCode(2014, 3), QString());
         QVERIFY(!data_->Conexao.inTransaction());
@@ -310,6 +327,7 @@ private slots:
         editor.RzPageControlR->setCurrentIndex(1);
         QCOMPARE(messages_->texts(), QStringList{kQuestion});
         QCOMPARE(messages_->shown().front().buttons, MessageButtons::YesNo);
+        QCOMPARE(messages_->shown().front().owner, noWindow());
         QCOMPARE(editor.RzPageControlR->currentIndex(), 1);
         QVERIFY(editor.unsavedChanges());
         QCOMPARE(revenueCode(2014, 1), QStringLiteral("41112020000"));
@@ -387,6 +405,7 @@ private slots:
         else
             editor.close();
         QCOMPARE(messages_->texts(), QStringList{kQuestion});
+        QCOMPARE(messages_->shown().front().owner, noWindow());
         QVERIFY(!editor.isVisible());
         QCOMPARE(editor.result(), int(QDialog::Rejected));
         QCOMPARE(storedCode(2014, QStringLiteral("SELECT CONTA_SIOPS FROM TABCATEC WHERE CATEC = '3.3.90.36'")),

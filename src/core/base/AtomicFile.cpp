@@ -28,14 +28,9 @@ constexpr int kMaximumAttempts = 100;
 // The last six characters of a new file's name are made unique when the file is created.
 constexpr char kUniquePart[] = "XXXXXX";
 
-QString cannotCreateText(const QString& path, int error)
-{
-    return QStringLiteral("Não foi possível criar o arquivo %1: %2").arg(path, systemErrorText(error));
-}
-
 [[noreturn]] void cannotCreate(const QString& path, int error)
 {
-    throw Error(cannotCreateText(path, error));
+    throw Error(cannotCreateFileText(path, error));
 }
 
 [[noreturn]] void cannotWrite(const QString& path, int error)
@@ -139,7 +134,7 @@ int createLockedTemporary(const QString& path, QByteArray& temporary)
         temporary = pattern;
         const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
         if (fd < 0)
-            throw CannotCreateFile(cannotCreateText(path, errno));
+            throw CannotCreateFile(cannotCreateFileText(path, errno));
         const bool taken = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
         struct stat opened {};
         struct stat named {};

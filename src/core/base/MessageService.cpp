@@ -1,5 +1,6 @@
 #include "core/base/MessageService.h"
 
+#include <QObject>
 #include <QStringList>
 
 namespace siops {
@@ -14,6 +15,12 @@ ScriptedMessageService& fallbackService()
 MessageService* installed = nullptr;
 
 } // namespace
+
+QObject* noWindow()
+{
+    static QObject mark;
+    return &mark;
+}
 
 MessageService& messages()
 {

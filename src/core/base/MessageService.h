@@ -32,6 +32,10 @@ struct Message {
     QObject* owner = nullptr; // the window the box belongs to; none means the active window
 };
 
+// The owner that stands for no window at all: a box given it belongs to no window and stands
+// on its own above every window. It is a mark only the message services look at.
+QObject* noWindow();
+
 class MessageService {
 public:
     virtual ~MessageService() = default;

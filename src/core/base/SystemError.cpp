@@ -38,4 +38,9 @@ QString systemErrorText(int error)
     }
 }
 
+QString cannotCreateFileText(const QString& path, int error)
+{
+    return QStringLiteral("Não foi possível criar o arquivo %1: %2").arg(path, systemErrorText(error));
+}
+
 } // namespace siops

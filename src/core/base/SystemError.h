@@ -8,4 +8,7 @@ namespace siops {
 // Portuguese whatever language the machine's own messages are in.
 QString systemErrorText(int error);
 
+// The message of a file that could not be created, with the system's reason.
+QString cannotCreateFileText(const QString& path, int error);
+
 } // namespace siops

@@ -25,6 +25,27 @@ constexpr int maxNesting = 63;
     throw Error(QStringLiteral("Pacote de dados XML inválido: %1").arg(detail));
 }
 
+// What the XML reader found wrong in a text, told in the user's language.
+QString xmlFault(pugi::xml_parse_status status) {
+    switch (status) {
+    case pugi::status_out_of_memory: return QStringLiteral("memória insuficiente");
+    case pugi::status_unrecognized_tag: return QStringLiteral("marcação não reconhecida");
+    case pugi::status_bad_pi: return QStringLiteral("instrução de processamento malformada");
+    case pugi::status_bad_comment: return QStringLiteral("comentário malformado");
+    case pugi::status_bad_cdata: return QStringLiteral("seção CDATA malformada");
+    case pugi::status_bad_doctype: return QStringLiteral("declaração de tipo de documento malformada");
+    case pugi::status_bad_pcdata: return QStringLiteral("texto malformado");
+    case pugi::status_bad_start_element: return QStringLiteral("marca de abertura de elemento malformada");
+    case pugi::status_bad_attribute: return QStringLiteral("atributo malformado");
+    case pugi::status_bad_end_element: return QStringLiteral("marca de fechamento de elemento malformada");
+    case pugi::status_end_element_mismatch:
+        return QStringLiteral("marca de fechamento diferente da marca de abertura");
+    case pugi::status_no_document_element: return QStringLiteral("nenhum elemento no documento");
+    default: break;
+    }
+    return QStringLiteral("falha do leitor de XML (%1)").arg(int(status));
+}
+
 // --- Writing ------------------------------------------------------------------------------------
 
 // The attribute name under which a field's values travel: characters that an XML name cannot
@@ -560,7 +581,7 @@ void readPacketInPlace(DataSet& dataSet, char* bytes, std::size_t size) {
     const pugi::xml_parse_result parsed =
         document.load_buffer_inplace(parseFrom, parseSize, pugi::parse_minimal, pugi::encoding_utf8);
     if (!parsed)
-        invalidPacket(QStringLiteral("%1 (posição %2)").arg(QString::fromLatin1(parsed.description())).arg(parsed.offset));
+        invalidPacket(QStringLiteral("%1 (posição %2)").arg(xmlFault(parsed.status)).arg(parsed.offset));
     if (elementDepth(document) > maxNesting)
         invalidPacket(QStringLiteral("elementos aninhados além de %1 níveis").arg(maxNesting));
     const pugi::xml_node root = document.child("DATAPACKET");

@@ -151,7 +151,7 @@ void Connection::connect()
 void Connection::create(const DatabaseLayout& layout)
 {
     if (connected())
-        throw Error(QStringLiteral("Already connected to %1").arg(params_.database));
+        throw Error(QStringLiteral("Já existe uma conexão com a base de dados %1").arg(params_.database));
     auto attachment = std::make_unique<Attachment>();
     attachment->handle = createDatabase(params_, layout);
     attachment_ = std::move(attachment);
@@ -212,7 +212,7 @@ void Connection::startTransaction()
     guarded([&] {
         Attachment& open = attachment();
         if (open.transaction)
-            throw Error(QStringLiteral("Transaction already active"));
+            throw Error(QStringLiteral("Já existe uma transação ativa nesta conexão"));
         open.transaction = begin(open.handle.get());
     });
 }
@@ -220,14 +220,14 @@ void Connection::startTransaction()
 void Connection::commit()
 {
     if (!inTransaction())
-        throw Error(QStringLiteral("No transaction active"));
+        throw Error(QStringLiteral("Não há transação ativa nesta conexão"));
     guarded([&] { commitAndRelease(attachment_->transaction); });
 }
 
 void Connection::rollback()
 {
     if (!inTransaction())
-        throw Error(QStringLiteral("No transaction active"));
+        throw Error(QStringLiteral("Não há transação ativa nesta conexão"));
     guarded([&] { rollbackAndRelease(attachment_->transaction); });
 }
 

@@ -29,7 +29,7 @@ int Provider::applyUpdates(const DataSet& dataSet)
     int refused = 0;
     for (const PendingUpdate& change : dataSet.pendingUpdates()) {
         if (change.kind != PendingUpdate::Kind::Modify)
-            throw Error(QStringLiteral("Only changed rows can be written to %1").arg(table_));
+            throw Error(QStringLiteral("Somente linhas alteradas podem ser gravadas em %1").arg(table_));
         if (!applyChange(dataSet, change))
             ++refused;
     }

@@ -29,7 +29,7 @@ std::vector<int> columnsOf(const std::vector<FieldDef>& fields, const SqlResult&
     for (const FieldDef& field : fields) {
         const int column = result.columnIndex(QString::fromStdString(field.name));
         if (column < 0)
-            throw Error(QStringLiteral("Field '%1' not found").arg(QString::fromStdString(field.name)));
+            throw Error(QStringLiteral("Campo '%1' não encontrado").arg(QString::fromStdString(field.name)));
         columns.push_back(column);
     }
     return columns;

@@ -53,7 +53,7 @@ const Value& SqlParams::value(const QString& name) const
 {
     const auto found = values_.find(key(name));
     if (found == values_.end())
-        throw Error(QStringLiteral("No value for parameter '%1'").arg(name));
+        throw Error(QStringLiteral("O parâmetro '%1' não tem valor").arg(name));
     return found->second;
 }
 

@@ -386,6 +386,25 @@ INSTANTIATE_TEST_SUITE_P(
                                                    "</METADATA><ROWDATA><ROW/></ROWDATA></DATAPACKET>"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// What the XML reader finds wrong reaches the user in Portuguese, with where it was found.
+TEST(DataPacketReader, MalformedMarkupIsToldInTheUsersLanguage) {
+    const std::pair<std::string, const char*> cases[] = {
+        {"<!-- vazio -->", "Pacote de dados XML inválido: nenhum elemento no documento (posição 13)"},
+        {"<DATAPACKET><METADATA></DATAPACKET>",
+         "Pacote de dados XML inválido: marca de fechamento diferente da marca de abertura (posição 24)"},
+        {"<DATAPACKET A=1/>", "Pacote de dados XML inválido: atributo malformado (posição 14)"},
+    };
+    for (const auto& [packet, text] : cases) {
+        DataSet ds;
+        try {
+            readDataPacket(ds, packet);
+            ADD_FAILURE() << packet << " was read";
+        } catch (const Error& error) {
+            EXPECT_EQ(error.text().toStdString(), text) << packet;
+        }
+    }
+}
+
 TEST(DataPacketReader, NestingOfSixtyThreeIsAccepted) {
     DataSet ds;
     EXPECT_NO_THROW(readDataPacket(ds, nested(63)));

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <gtest/gtest.h>
 
@@ -21,6 +22,17 @@ const QStringList accountsTable{
     QStringLiteral("INSERT INTO CONTAS VALUES (1, 'Ação', 0.57, 9007199254740993, '2014-12-31', 'AB')"),
     QStringLiteral("INSERT INTO CONTAS (FICHA) VALUES (2)"),
 };
+
+// The text of the error a step raises; empty when it raises none.
+QString errorOf(const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (const Error& error) {
+        return error.text();
+    }
+    return QString();
+}
 
 class ConnectionOnAccounts : public ::testing::Test {
 protected:
@@ -135,6 +147,18 @@ TEST_F(ConnectionOnAccounts, ExplicitTransactionCommitsOrRollsBackItsStatements)
     EXPECT_EQ(other.select(QStringLiteral("SELECT NOME FROM CONTAS WHERE NOME = 'Y'")).rows.size(), 1u);
 }
 
+TEST_F(ConnectionOnAccounts, TransactionStepsOutOfTurnAreRefusedInTheUsersLanguage)
+{
+    const QString none = QStringLiteral("Não há transação ativa nesta conexão");
+    EXPECT_EQ(errorOf([this] { connection.commit(); }), none);
+    EXPECT_EQ(errorOf([this] { connection.rollback(); }), none);
+    connection.startTransaction();
+    EXPECT_EQ(errorOf([this] { connection.startTransaction(); }),
+              QStringLiteral("Já existe uma transação ativa nesta conexão"));
+    EXPECT_TRUE(connection.inTransaction());
+    connection.rollback();
+}
+
 TEST_F(ConnectionOnAccounts, StatementsOutsideATransactionAreCommittedAtOnce)
 {
     connection.execute(QStringLiteral("UPDATE CONTAS SET NOME = 'Z' WHERE FICHA = 2"));
@@ -197,7 +221,8 @@ TEST(Connection, CreatesTheDatabaseLaidOutAsAskedAndStaysAttached)
         connection.create(layout);
         EXPECT_TRUE(connection.connected());
         EXPECT_EQ(connection.selectAsText(layoutQuery).rows.at(0), expected);
-        EXPECT_THROW(connection.create(layout), Error);
+        EXPECT_EQ(errorOf([&connection, sameLayout = layout] { connection.create(sameLayout); }),
+                  QStringLiteral("Já existe uma conexão com a base de dados ") + connection.params().database);
     }
 
     Connection again;

@@ -86,6 +86,24 @@ TEST_F(ProviderOnDeductions, EveryRowIsTriedAndARollbackKeepsEveryChangePending)
     EXPECT_EQ(page.pendingUpdates().size(), 3u);
 }
 
+// The pages only relate accounts that exist: a row added to one is not the provider's to insert.
+TEST_F(ProviderOnDeductions, ANewRowIsRefused)
+{
+    page.append();
+    page.setInteger("FICHA", 3);
+    page.setString("CODRE_REF", "9512");
+    page.post();
+    connection.startTransaction();
+    try {
+        provider.applyUpdates(page);
+        ADD_FAILURE() << "the new row was taken";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.text(), QStringLiteral("Somente linhas alteradas podem ser gravadas em DEDUCOES"));
+    }
+    connection.rollback();
+    EXPECT_EQ(storedCodes(), (std::vector<std::string>{"NULL", "NULL", "NULL"}));
+}
+
 // The connection is lost in the middle of a save: the save ends with that error instead of
 // counting refused rows, nothing of it stays in the database, every change is still pending,
 // and the next save connects afresh.

@@ -72,7 +72,7 @@ TEST_F(SqlDataSetOnSums, AFieldMissingFromTheResultOrAFailedQueryLeavesItClosed)
         sums.open();
         FAIL() << "no error";
     } catch (const Error& error) {
-        EXPECT_EQ(error.text(), QStringLiteral("Field 'DOTACAO' not found"));
+        EXPECT_EQ(error.text(), QStringLiteral("Campo 'DOTACAO' não encontrado"));
     }
     EXPECT_FALSE(sums.isActive());
 

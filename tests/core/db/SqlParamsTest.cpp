@@ -45,7 +45,7 @@ TEST(SqlParams, NamesMatchWithoutLetterCaseAndAMissingValueIsAnError)
         params.value(QStringLiteral("DATAFIM"));
         FAIL() << "no error";
     } catch (const Error& error) {
-        EXPECT_EQ(error.text(), QStringLiteral("No value for parameter 'DATAFIM'"));
+        EXPECT_EQ(error.text(), QStringLiteral("O parâmetro 'DATAFIM' não tem valor"));
     }
 }
 
