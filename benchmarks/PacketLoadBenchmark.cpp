@@ -8,6 +8,8 @@
 // - field count: packets of 400 and of 40 000 fields, their cost per field side by side.
 //
 // Usage: bench_packet_load [rows]   (100 000 rows by default)
+//        bench_packet_load --profile <file> <count>   loads a packet file's bytes <count> times with
+//        warm memory, nothing else, for a profiler.
 #include "GenerationPacket.h"
 #include "core/dataset/DataPacket.h"
 
@@ -41,6 +43,10 @@ double millisecondsOf(const std::function<void()>& work) {
 double median(std::vector<double> figures) {
     std::sort(figures.begin(), figures.end());
     return figures[figures.size() / 2];
+}
+
+double best(const std::vector<double>& figures) {
+    return *std::min_element(figures.begin(), figures.end());
 }
 
 std::string readBytes(const char* path) {
@@ -137,12 +143,24 @@ void reportFresh(const std::string& bytes, const QString& path) {
                 file.milliseconds, file.peakKb, file.peakKb / fileKb, file.milliseconds / pugixml.milliseconds);
 }
 
-void reportWarm(const std::string& bytes) {
-    // Freed memory stays in the heap: the next run finds its pages already mapped.
+// Freed memory stays in the heap: the next run finds its pages already mapped.
+void keepMemoryWarm() {
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     mallopt(M_TOP_PAD, 256 << 20);
-    constexpr int runs = 9;
+}
+
+int runProfile(const char* path, int count) {
+    keepMemoryWarm();
+    const std::string bytes = readBytes(path);
+    for (int i = 0; i < count; ++i)
+        loadPacket(bytes);
+    return 0;
+}
+
+void reportWarm(const std::string& bytes) {
+    keepMemoryWarm();
+    constexpr int runs = 15;
     std::vector<double> pugixml;
     std::vector<double> load;
     for (int i = 0; i < runs + 2; ++i) {
@@ -153,9 +171,10 @@ void reportWarm(const std::string& bytes) {
             load.push_back(l);
         }
     }
-    std::printf("\nWarm memory (median of %d alternating runs)\n", runs);
-    std::printf("  %-34s %9.1f ms\n", "pugixml parse (baseline)", median(pugixml));
-    std::printf("  %-34s %9.1f ms   %4.2fx pugixml\n", "readDataPacket", median(load), median(load) / median(pugixml));
+    std::printf("\nWarm memory (%d alternating runs: best, median)\n", runs);
+    std::printf("  %-34s %9.1f ms %9.1f ms\n", "pugixml parse (baseline)", best(pugixml), median(pugixml));
+    std::printf("  %-34s %9.1f ms %9.1f ms   %4.2fx pugixml (best)   %4.2fx (median)\n", "readDataPacket", best(load),
+                median(load), best(load) / best(pugixml), median(load) / median(pugixml));
 }
 
 // A packet of `fields` text fields and a few rows that set every one of them.
@@ -198,6 +217,8 @@ void reportFieldCount() {
 int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "--child")
         return runChild(argv[2], argv[3]);
+    if (argc == 4 && std::string(argv[1]) == "--profile")
+        return runProfile(argv[2], std::atoi(argv[3]));
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
     const std::string bytes = siops::bench::generationPacket(rows);
