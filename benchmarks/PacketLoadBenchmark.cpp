@@ -50,8 +50,10 @@ double best(const std::vector<double>& figures) {
 }
 
 std::string readBytes(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    QFile file(QString::fromLocal8Bit(path));
+    if (!file.open(QIODevice::ReadOnly))
+        std::abort();
+    return file.readAll().toStdString();
 }
 
 // A line of /proc/self/status in kB ("VmHWM", "VmRSS").

@@ -178,22 +178,17 @@ int referenceByte(char32_t code) {
 }
 
 // Replaces the five named entities and the character references; any other "&" stays as it is.
-// A zero byte is dropped, as the writer drops it.
 void unescapeInto(std::string& out, std::string_view raw) {
     out.clear();
     const char* p = raw.data();
     const char* const end = p + raw.size();
     while (p < end) {
-        const char* plain = p;
-        while (p < end && *p != '&' && *p != '\0')
-            ++p;
-        out.append(plain, p);
+        const void* amp = std::memchr(p, '&', std::size_t(end - p));
+        const char* next = amp ? static_cast<const char*>(amp) : end;
+        out.append(p, next);
+        p = next;
         if (p == end)
             break;
-        if (*p == '\0') {
-            ++p;
-            continue;
-        }
         static constexpr std::string_view named[] = {"&lt;", "&gt;", "&amp;", "&apos;", "&quot;"};
         static constexpr char namedBytes[] = {'<', '>', '&', '\'', '"'};
         const std::string_view rest(p, std::size_t(end - p));
@@ -227,9 +222,9 @@ void unescapeInto(std::string& out, std::string_view raw) {
     }
 }
 
-// Whether a raw value reads as it stands: no reference to replace, no zero byte to drop.
+// Whether a raw value reads as it stands: no reference to replace.
 bool isPlain(std::string_view raw) {
-    return std::none_of(raw.begin(), raw.end(), [](char c) { return c == '&' || c == '\0'; });
+    return std::memchr(raw.data(), '&', raw.size()) == nullptr;
 }
 
 // A number in a packet: "." as the point, an optional exponent. No digit before the first
@@ -632,11 +627,13 @@ private:
         });
     }
 
-    // The field an attribute names: mostly the one after the last, as attributes mostly stand
-    // in field order; fields_.size() for none.
+    // The field an attribute names: mostly the one after the last or close after it, as
+    // attributes stand in field order with the NULL ones left out; fields_.size() for none.
     std::size_t fieldOf(std::string_view name, std::size_t expected) const {
-        if (expected < fields_.size() && fields_[expected].attrname == name)
-            return expected;
+        constexpr std::size_t nearby = 4;
+        for (std::size_t f = expected; f < fields_.size() && f < expected + nearby; ++f)
+            if (fields_[f].attrname == name)
+                return f;
         const auto found = fieldByName_.find(name);
         return found == fieldByName_.end() ? fields_.size() : found->second;
     }
@@ -653,7 +650,7 @@ private:
         for (const auto& [name, raw] : attributes) {
             const std::size_t f = fieldOf(name, expected);
             if (f < fields_.size()) {
-                values[f] = readValue(raw, fields_[f]);
+                setValue(values[f], raw, fields_[f]);
                 expected = f + 1;
             }
         }
@@ -665,6 +662,18 @@ private:
             return raw;
         unescapeInto(text_buffer_, raw);
         return text_buffer_;
+    }
+
+    // Makes the value where the dataset keeps it rather than moving it there: a value just made
+    // and read back whole at once would wait on its own stores.
+    void setValue(Value& slot, std::string_view raw, PacketField& field) {
+        slot.~Value();  // NULL, or the value of a repeated attribute
+        try {
+            ::new (static_cast<void*>(&slot)) Value(readValue(raw, field));
+        } catch (...) {
+            ::new (static_cast<void*>(&slot)) Value();
+            throw;
+        }
     }
 
     Value readValue(std::string_view raw, PacketField& field) {
