@@ -1,6 +1,7 @@
 // Fetching a query's rows into a dataset against a bare cursor fetch of the same statement on
 // the Firebird client interface (prepare, open, fetch every row into the client's buffer,
-// nothing kept), in one run over the large synthetic municipality:
+// nothing kept), in one run over the large synthetic municipality; between them, the connection
+// layer's fetch that converts every value and keeps none:
 // - the relationship editor's revenue page: about 20 000 accounts with their names;
 // - every revenue collection with its account: about 200 000 rows.
 //
@@ -39,6 +40,16 @@ double millisecondsOf(const std::function<void()>& work) {
 double median(std::vector<double> figures) {
     std::sort(figures.begin(), figures.end());
     return figures[figures.size() / 2];
+}
+
+double best(const std::vector<double>& figures) {
+    return *std::min_element(figures.begin(), figures.end());
+}
+
+// One line of figures: best and median of the runs, each against the baseline's.
+void report(const char* title, const std::vector<double>& times, const std::vector<double>& baseline) {
+    std::printf("  %-28s %9.1f ms %9.1f ms   %5.3fx bare (best)   %5.3fx (median)\n", title, best(times),
+                median(times), best(times) / best(baseline), median(times) / median(baseline));
 }
 
 // The bare side: an attachment of its own with the module's login and character set, a
@@ -96,31 +107,43 @@ private:
     siops::fb::AttachmentRef attachment_;
 };
 
+// The values converted from the client's message, then dropped: the connection layer's share.
+class CountingSink : public siops::SqlRowSink {
+public:
+    void columns(const std::vector<siops::SqlColumn>&) override {}
+    void row(std::span<siops::Value>) override { ++rows; }
+    long rows = 0;
+};
+
 struct Query {
     const char* title;
     const char* sql;
 };
 
 void compare(const Query& query, BareCursor& bare, siops::Connection& connection) {
-    constexpr int runs = 9;
+    constexpr int runs = 11;
     std::vector<double> bareTimes;
+    std::vector<double> convertedTimes;
     std::vector<double> dataSetTimes;
     long rows = 0;
     for (int i = 0; i < runs + 2; ++i) {
         const double b = millisecondsOf([&] { rows = bare.fetchAll(query.sql); });
+        CountingSink sink;
+        const double c = millisecondsOf([&] { connection.fetch(QString::fromLatin1(query.sql), {}, sink); });
         siops::SqlDataSet dataSet(connection, QString::fromLatin1(query.sql));
         const double d = millisecondsOf([&] { dataSet.open(); });
         if (dataSet.recordCount() != rows)
             std::abort();
         if (i >= 2) {  // the first runs warm the engine's cache and the heap
             bareTimes.push_back(b);
+            convertedTimes.push_back(c);
             dataSetTimes.push_back(d);
         }
     }
-    std::printf("%s: %ld rows (median of %d alternating runs)\n", query.title, rows, runs);
-    std::printf("  %-28s %9.1f ms\n", "bare cursor fetch (baseline)", median(bareTimes));
-    std::printf("  %-28s %9.1f ms   %5.3fx bare\n", "fetch into a dataset", median(dataSetTimes),
-                median(dataSetTimes) / median(bareTimes));
+    std::printf("%s: %ld rows (%d alternating runs: best, median)\n", query.title, rows, runs);
+    report("bare cursor fetch (baseline)", bareTimes, bareTimes);
+    report("values converted, not kept", convertedTimes, bareTimes);
+    report("fetch into a dataset", dataSetTimes, bareTimes);
 }
 
 } // namespace

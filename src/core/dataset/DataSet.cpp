@@ -19,6 +19,19 @@ constexpr std::uint64_t labelGap = std::uint64_t{1} << 20;
 
 const Value nullValue;
 
+// Whether a value read from elsewhere is already what the field stores.
+bool fitsAsItIs(const Value& value, const FieldDef& field) {
+    switch (field.type) {
+    case FieldType::String:
+        return value.isNull() ||
+               (value.isString() && (field.width <= 0 || value.bytes().size() <= std::size_t(field.width)));
+    case FieldType::Float: return value.isNull() || value.isFloat();
+    case FieldType::Integer: return value.isNull() || value.isInteger();
+    case FieldType::Date: return value.isNull() || value.isDate();
+    }
+    return false;
+}
+
 QString nameText(std::string_view name) {
     return QString::fromLatin1(name.data(), static_cast<int>(name.size()));
 }
@@ -171,19 +184,21 @@ void DataSet::beginLoad() {
 }
 
 void DataSet::appendLoaded(std::vector<Value> values) {
+    appendLoaded(std::span<Value>(values));
+}
+
+void DataSet::appendLoaded(std::span<Value> values) {
     requireActive();
     if (values.size() != fields_.size())
         throw Error(QStringLiteral("Linha com %1 valores para %2 campos").arg(values.size()).arg(fields_.size()));
     for (std::size_t i = 0; i < values.size(); ++i) {
         const FieldDef& field = fields_[i];
         Value& value = values[i];
-        const bool fits = value.isNull() || (field.type == FieldType::String && value.isString() &&
-                                             (field.width <= 0 || value.bytes().size() <= std::size_t(field.width)));
-        if (!fits)
+        if (!fitsAsItIs(value, field))
             value = coerceToField(value, field);
     }
     const std::uint32_t row = newRow(labelAtEnd());
-    storeVersion(std::move(values), row, 0);
+    addVersion(row, 0, values);
     order_.push_back(row);
     if (loading_ > 0)
         return;
@@ -584,13 +599,11 @@ void DataSet::deleteRow() {
 // --- Stored rows, order and view --------------------------------------------------------------
 
 std::uint32_t DataSet::storeVersion(std::vector<Value> values, std::uint32_t row, std::uint8_t state) {
-    const std::uint32_t version = addVersion(row, state);
-    std::move(values.begin(), values.end(), versions_[version].values);
-    return version;
+    return addVersion(row, state, values);
 }
 
-std::uint32_t DataSet::addVersion(std::uint32_t row, std::uint8_t state) {
-    versions_.push_back(Version{store_.add(), row, state});
+std::uint32_t DataSet::addVersion(std::uint32_t row, std::uint8_t state, std::span<Value> from) {
+    versions_.push_back(Version{store_.add(from), row, state});
     const auto index = static_cast<std::uint32_t>(versions_.size() - 1);
     rows_[row].current = index;
     return index;
@@ -625,14 +638,18 @@ void DataSet::ValueStore::reset(std::size_t width) {
     used_ = blockSize_;
 }
 
-Value* DataSet::ValueStore::add() {
+Value* DataSet::ValueStore::add(std::span<Value> from) {
     if (width_ == 0)
         return nullptr;
     if (used_ == blockSize_) {
         blocks_.push_back(static_cast<Value*>(::operator new(blockSize_ * sizeof(Value))));
         used_ = 0;
     }
-    Value* values = std::uninitialized_value_construct_n(blocks_.back() + used_, width_) - width_;
+    Value* values = blocks_.back() + used_;
+    if (from.empty())
+        std::uninitialized_value_construct_n(values, width_);
+    else
+        std::uninitialized_move_n(from.begin(), width_, values);
     used_ += width_;
     return values;
 }

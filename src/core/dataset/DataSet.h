@@ -149,6 +149,8 @@ public:
     // cursor keeping its row (or coming to the new row when the dataset showed none).
     void beginLoad();
     void appendLoaded(std::vector<Value> values);
+    // The same, taking the values out of a row that the reader keeps (and reuses).
+    void appendLoaded(std::span<Value> values);
     void endLoad();
 
     // Replaces the whole content with stored versions and a change log, as a data packet holds
@@ -296,7 +298,8 @@ private:
         ~ValueStore() { release(); }
 
         void reset(std::size_t width);
-        Value* add();  // width() NULL values
+        // width() values: taken from `from`, or NULL when it is empty.
+        Value* add(std::span<Value> from = {});
         std::size_t width() const { return width_; }
 
     private:
@@ -319,7 +322,7 @@ private:
     void postEdit();
     void resetContent();
     std::uint32_t storeVersion(std::vector<Value> values, std::uint32_t row, std::uint8_t state);
-    std::uint32_t addVersion(std::uint32_t row, std::uint8_t state);
+    std::uint32_t addVersion(std::uint32_t row, std::uint8_t state, std::span<Value> from = {});
     std::span<const Value> versionValues(std::uint32_t version) const { return {versions_[version].values, fields_.size()}; }
     std::vector<Value> valuesOf(std::uint32_t version) const {
         const std::span<const Value> values = versionValues(version);
