@@ -108,6 +108,25 @@ void appendField(std::string& out, const FieldDef& field) {
     out += "/>";
 }
 
+// The attribute name of every field, after checking that each field comes back from the file
+// as it went: a name that is empty or holds a zero byte (which a packet drops), one whose
+// attribute would be taken for the row state, and two fields whose attributes would meet are
+// refused before anything is written.
+std::vector<std::string> writableAttributeNames(const std::vector<FieldDef>& fields) {
+    std::vector<std::string> names;
+    names.reserve(fields.size());
+    std::unordered_set<std::string> seen;
+    for (const FieldDef& field : fields) {
+        names.push_back(attributeName(field.name));
+        const bool readable = !field.name.empty() && field.name.find('\0') == std::string::npos &&
+                              names.back() != "RowState" && seen.insert(names.back()).second;
+        if (!readable)
+            throw Error(QStringLiteral("O nome do campo '%1' não pode ser gravado num pacote de dados XML")
+                            .arg(fromAnsi(field.name)));
+    }
+    return names;
+}
+
 void appendRow(std::string& out, const StoredRowRef& row, const std::vector<FieldDef>& fields,
                const std::vector<std::string>& names) {
     out += "<ROW";
@@ -789,9 +808,7 @@ std::string writeDataPacket(DataSet& dataSet) {
         throw Error(QStringLiteral("Operação não permitida: o conjunto de dados está fechado"));
     dataSet.checkBrowseMode();
     const std::vector<FieldDef>& fields = dataSet.fields();
-    std::vector<std::string> names;
-    for (const FieldDef& field : fields)
-        names.push_back(attributeName(field.name));
+    const std::vector<std::string> names = writableAttributeNames(fields);
 
     std::string out;
     out.reserve(256 + std::size_t(dataSet.storedCount()) * (16 + fields.size() * 16));
