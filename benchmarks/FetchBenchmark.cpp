@@ -7,6 +7,7 @@
 //
 // Usage: bench_fetch [folder]   the fixture database is built in the folder (a temporary one by
 // default) and reused when it is already there.
+#include "Timing.h"
 #include "builder/FixtureDatabase.h"
 #include "core/db/Connection.h"
 #include "core/db/FirebirdApi.h"
@@ -28,23 +29,12 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using siops::bench::Clock;
 using Firebird::ThrowStatusWrapper;
 
-double millisecondsOf(const std::function<void()>& work) {
-    const auto start = Clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> figures) {
-    std::sort(figures.begin(), figures.end());
-    return figures[figures.size() / 2];
-}
-
-double best(const std::vector<double>& figures) {
-    return *std::min_element(figures.begin(), figures.end());
-}
+using siops::bench::best;
+using siops::bench::median;
+using siops::bench::millisecondsOf;
 
 // One line of figures: best and median of the runs, each against the baseline's.
 void report(const char* title, const std::vector<double>& times, const std::vector<double>& baseline) {

@@ -11,6 +11,7 @@
 //        bench_packet_load --profile <file> <count>   loads a packet file's bytes <count> times with
 //        warm memory, nothing else, for a profiler.
 #include "GenerationPacket.h"
+#include "Timing.h"
 #include "core/dataset/DataPacket.h"
 
 #include <QCoreApplication>
@@ -32,22 +33,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using siops::bench::Clock;
 
-double millisecondsOf(const std::function<void()>& work) {
-    const auto start = Clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> figures) {
-    std::sort(figures.begin(), figures.end());
-    return figures[figures.size() / 2];
-}
-
-double best(const std::vector<double>& figures) {
-    return *std::min_element(figures.begin(), figures.end());
-}
+using siops::bench::best;
+using siops::bench::median;
+using siops::bench::millisecondsOf;
 
 std::string readBytes(const char* path) {
     QFile file(QString::fromLocal8Bit(path));
