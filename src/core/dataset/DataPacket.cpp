@@ -605,6 +605,8 @@ private:
     void endFields() {
         fieldsRead_ = true;
         std::unordered_set<std::string> written;
+        written.reserve(fields_.size());
+        fieldByName_.reserve(fields_.size());
         for (std::size_t i = 0; i < fields_.size(); ++i) {
             const bool newAttribute = fieldByName_.emplace(fields_[i].attrname, i).second;
             if (!newAttribute || !written.insert(attributeName(fields_[i].def.name)).second)
