@@ -671,7 +671,7 @@ private:
         for (const auto& [name, raw] : attributes) {
             const std::size_t f = fieldOf(name, expected);
             if (f < fields_.size()) {
-                setValue(values[f], raw, fields_[f]);
+                makeInPlace(values[f], [&] { return readValue(raw, fields_[f]); });
                 expected = f + 1;
             }
         }
@@ -683,18 +683,6 @@ private:
             return raw;
         unescapeInto(text_buffer_, raw);
         return text_buffer_;
-    }
-
-    // Makes the value where the dataset keeps it rather than moving it there: a value just made
-    // and read back whole at once would wait on its own stores.
-    void setValue(Value& slot, std::string_view raw, PacketField& field) {
-        slot.~Value();  // NULL, or the value of a repeated attribute
-        try {
-            ::new (static_cast<void*>(&slot)) Value(readValue(raw, field));
-        } catch (...) {
-            ::new (static_cast<void*>(&slot)) Value();
-            throw;
-        }
     }
 
     Value readValue(std::string_view raw, PacketField& field) {

@@ -733,11 +733,15 @@ int DataSet::viewPositionOf(std::uint32_t row) const {
 }
 
 void DataSet::rebuildView() {
-    view_.clear();
-    view_.reserve(order_.size());
-    for (std::uint32_t row : order_)
-        if (passesFilter(row))
-            view_.push_back(row);
+    if (boundFilter_.isEmpty()) {
+        view_ = order_;
+    } else {
+        view_.clear();
+        view_.reserve(order_.size());
+        for (std::uint32_t row : order_)
+            if (passesFilter(row))
+                view_.push_back(row);
+    }
     if (!indexFields_.empty())
         std::sort(view_.begin(), view_.end(), [this](std::uint32_t a, std::uint32_t b) { return viewLess(a, b); });
 }

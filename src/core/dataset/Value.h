@@ -131,6 +131,19 @@ private:
     Kind kind_ = Kind::Null;
 };
 
+// Replaces the value in `slot` by the one `make` returns, made where the slot stands instead of
+// moved in: a reader that fills many values in a row does not then read back, whole, a value it
+// has just written field by field (which stalls on its own stores).
+template <class Make> void makeInPlace(Value& slot, Make&& make) {
+    slot.~Value();
+    try {
+        ::new (static_cast<void*>(&slot)) Value(make());
+    } catch (...) {
+        ::new (static_cast<void*>(&slot)) Value();
+        throw;
+    }
+}
+
 // Orders two values of one field: NULL first, text by its bytes (unsigned), numbers by size,
 // dates by day. Values of different kinds compare by kind.
 int compareValues(const Value& a, const Value& b);

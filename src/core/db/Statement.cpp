@@ -200,7 +200,8 @@ public:
     {
         for (std::size_t i = 0; i < columns_.size(); ++i) {
             const OutputColumn& column = columns_[i];
-            row_[i] = readAt<short>(buffer, column.nullOffset) != 0 ? Value() : value(column, buffer);
+            const bool null = readAt<short>(buffer, column.nullOffset) != 0;
+            makeInPlace(row_[i], [&] { return null ? Value() : value(column, buffer); });
         }
         sink_.row(row_);
     }
