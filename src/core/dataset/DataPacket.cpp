@@ -241,9 +241,14 @@ void unescapeInto(std::string& out, std::string_view raw) {
     }
 }
 
-// Whether a raw value reads as it stands: no reference to replace.
-bool isPlain(std::string_view raw) {
-    return std::memchr(raw.data(), '&', raw.size()) == nullptr;
+// Whether two names are the same bytes; names are short, so a plain loop beats a call.
+bool sameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
 }
 
 // A number in a packet: "." as the point, an optional exponent. No digit before the first
@@ -318,6 +323,7 @@ public:
     struct Attribute {
         std::string_view name;
         std::string_view value;  // raw, references not yet replaced
+        bool plain = true;       // no "&": the raw value is the text
     };
 
     explicit MarkupScanner(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
@@ -428,6 +434,7 @@ private:
             if (close == nullptr)
                 invalidPacket(QStringLiteral("valor sem fim em <%1>").arg(nameText(name_)));
             attribute.value = std::string_view(p_, std::size_t(static_cast<const char*>(close) - p_));
+            attribute.plain = std::memchr(p_, '&', attribute.value.size()) == nullptr;
             p_ = static_cast<const char*>(close) + 1;
             attributes_.push_back(attribute);
         }
@@ -565,7 +572,7 @@ private:
                 paramsSeen = true;
                 for (const auto& attribute : scanner_.attributes())
                     if (attribute.name == "CHANGE_LOG")
-                        readChangeLog(attribute.value);
+                        readChangeLog(textOf(attribute));
                 return false;
             }
             return false;
@@ -575,24 +582,24 @@ private:
     void field() {
         PacketField field;
         std::string fieldname;
-        for (const auto& [name, raw] : scanner_.attributes()) {
-            unescapeInto(text_buffer_, raw);
+        for (const auto& attribute : scanner_.attributes()) {
+            const std::string_view name = attribute.name;
+            const std::string_view text = textOf(attribute);
             if (name == "attrname")
-                field.attrname = text_buffer_;
+                field.attrname = text;
             else if (name == "fieldname")
-                fieldname = text_buffer_;
+                fieldname = text;
             else if (name == "fieldtype")
-                field.def.type = typeOfPacket(text_buffer_);
+                field.def.type = typeOfPacket(text);
             else if (name == "WIDTH") {
                 int parsed = 0;
-                const auto result =
-                    std::from_chars(text_buffer_.data(), text_buffer_.data() + text_buffer_.size(), parsed);
+                const auto result = std::from_chars(text.data(), text.data() + text.size(), parsed);
                 field.widthGiven = result.ec == std::errc() && parsed > 0;
                 field.def.width = field.widthGiven ? parsed : 0;
             } else if (name == "required")
-                field.def.required = raw == "true";
+                field.def.required = attribute.value == "true";
             else if (name == "readonly")
-                field.def.readOnly = raw == "true";
+                field.def.readOnly = attribute.value == "true";
         }
         if (field.attrname.empty())
             invalidPacket(QStringLiteral("campo sem nome"));
@@ -616,8 +623,7 @@ private:
         dataSet_.beginStoredLoad(fields_.size());
     }
 
-    void readChangeLog(std::string_view raw) {
-        const std::string_view text = plainText(raw);
+    void readChangeLog(std::string_view text) {
         std::vector<int> numbers;
         const char* p = text.data();
         const char* end = p + text.size();
@@ -653,7 +659,7 @@ private:
     std::size_t fieldOf(std::string_view name, std::size_t expected) const {
         constexpr std::size_t nearby = 4;
         for (std::size_t f = expected; f < fields_.size() && f < expected + nearby; ++f)
-            if (fields_[f].attrname == name)
+            if (sameName(fields_[f].attrname, name))
                 return f;
         const auto found = fieldByName_.find(name);
         return found == fieldByName_.end() ? fields_.size() : found->second;
@@ -663,30 +669,29 @@ private:
         const auto& attributes = scanner_.attributes();
         std::uint8_t state = 0;
         if (!stateIsField_)
-            for (const auto& [name, raw] : attributes)
-                if (name == "RowState")
-                    state = static_cast<std::uint8_t>(readInteger(plainText(raw)).toInteger());
+            for (const auto& attribute : attributes)
+                if (sameName(attribute.name, "RowState"))
+                    state = static_cast<std::uint8_t>(readInteger(textOf(attribute)).toInteger());
         Value* values = dataSet_.appendStored(state);
         std::size_t expected = 0;
-        for (const auto& [name, raw] : attributes) {
-            const std::size_t f = fieldOf(name, expected);
+        for (const auto& attribute : attributes) {
+            const std::size_t f = fieldOf(attribute.name, expected);
             if (f < fields_.size()) {
-                makeInPlace(values[f], [&] { return readValue(raw, fields_[f]); });
+                makeInPlace(values[f], [&] { return readValue(textOf(attribute), fields_[f]); });
                 expected = f + 1;
             }
         }
     }
 
-    // A raw value with its references replaced; where it stands when it has none.
-    std::string_view plainText(std::string_view raw) {
-        if (isPlain(raw))
-            return raw;
-        unescapeInto(text_buffer_, raw);
+    // An attribute's value with its references replaced; where it stands when it has none.
+    std::string_view textOf(const MarkupScanner::Attribute& attribute) {
+        if (attribute.plain)
+            return attribute.value;
+        unescapeInto(text_buffer_, attribute.value);
         return text_buffer_;
     }
 
-    Value readValue(std::string_view raw, PacketField& field) {
-        const std::string_view text = plainText(raw);
+    Value readValue(std::string_view text, PacketField& field) {
         switch (field.def.type) {
         case FieldType::String:
             if (field.widthGiven)
