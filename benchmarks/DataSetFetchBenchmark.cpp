@@ -5,7 +5,7 @@
 // - the relationship editor's revenue page: about 20 000 accounts with their names;
 // - every revenue collection with its account: about 200 000 rows.
 //
-// Usage: bench_fetch [folder]   the fixture database is built in the folder (a temporary one by
+// Usage: bench_dataset_fetch [folder]   the fixture database is built in the folder (a temporary one by
 // default) and reused when it is already there.
 #include "Timing.h"
 #include "builder/FixtureDatabase.h"
