@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QString>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
