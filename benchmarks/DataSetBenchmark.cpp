@@ -1,5 +1,7 @@
 // Loading and saving a data packet of 100 000 rows, beside pugixml's own parse of the same
-// bytes, and locating on an indexed field over 100 000 rows.
+// bytes; locating on an indexed field over 100 000 rows; building an index and applying a
+// filter over 10 000 and 100 000 rows, so that their growth shows.
+#include "GenerationPacket.h"
 #include "core/dataset/DataPacket.h"
 
 #include <QTemporaryDir>
@@ -13,36 +15,11 @@ namespace {
 constexpr int rowCount = 100000;
 
 std::string code(int n) {
-    return "4" + std::to_string(1000000 + n * 7);
-}
-
-// A generation dataset of 100 000 appended rows, as a run leaves it before its save.
-void fillGenerationDataSet(siops::DataSet& ds) {
-    using siops::FieldDef;
-    ds.setFields({FieldDef::string("TIPO", 30), FieldDef::string("CODIGO", 30), FieldDef::string("DESCRICAO", 255),
-                  FieldDef::float64("VALOR1"), FieldDef::float64("VALOR2"), FieldDef::string("CHAVE", 30),
-                  FieldDef::string("TAG", 30)});
-    ds.createDataSet();
-    for (int i = 0; i < rowCount; ++i) {
-        ds.append();
-        ds.setString("TIPO", "1");
-        ds.setString("CODIGO", code(i));
-        ds.setString("DESCRICAO", "Receita de Impostos & Transfer\xEAncias - Sa\xFA" "de " + std::to_string(i));
-        ds.setFloat("VALOR1", i * 1234.56);
-        if (i % 3 != 0)
-            ds.setFloat("VALOR2", i / 7.0);
-        ds.setString("CHAVE", "#");
-        ds.setString("TAG", "T");
-        ds.post();
-    }
+    return siops::bench::generationCode(n);
 }
 
 const std::string& packet() {
-    static const std::string bytes = [] {
-        siops::DataSet ds;
-        fillGenerationDataSet(ds);
-        return siops::writeDataPacket(ds);
-    }();
+    static const std::string bytes = siops::bench::generationPacket(rowCount);
     return bytes;
 }
 
@@ -120,5 +97,35 @@ void BM_LocateWithoutIndex(benchmark::State& state) {
     locateBenchmark(state, "");
 }
 BENCHMARK(BM_LocateWithoutIndex)->Unit(benchmark::kMicrosecond);
+
+// A dataset of the first `rows` rows of the packet, the way a code list or a generation dataset
+// is opened.
+void loadRows(siops::DataSet& ds, int rows) {
+    siops::bench::fillGenerationDataSet(ds, rows);
+}
+
+void BM_IndexBuild(benchmark::State& state) {
+    siops::DataSet ds;
+    loadRows(ds, int(state.range(0)));
+    for (auto _ : state) {
+        ds.setIndexFieldNames("DESCRICAO");
+        ds.setIndexFieldNames("");
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_IndexBuild)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
+
+void BM_Filter(benchmark::State& state) {
+    siops::DataSet ds;
+    loadRows(ds, int(state.range(0)));
+    ds.setFilterText("CHAVE = '#' and Upper(DESCRICAO) like '%SA\xDA" "DE 1%'");
+    for (auto _ : state) {
+        ds.setFiltered(true);
+        benchmark::DoNotOptimize(ds.recordCount());
+        ds.setFiltered(false);
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_Filter)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 } // namespace

@@ -8,12 +8,14 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
-#include <pugixml.hpp>
-
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace siops {
 
@@ -23,27 +25,6 @@ constexpr int maxNesting = 63;
 
 [[noreturn]] void invalidPacket(const QString& detail) {
     throw Error(QStringLiteral("Pacote de dados XML inválido: %1").arg(detail));
-}
-
-// What the XML reader found wrong in a text, told in the user's language.
-QString xmlFault(pugi::xml_parse_status status) {
-    switch (status) {
-    case pugi::status_out_of_memory: return QStringLiteral("memória insuficiente");
-    case pugi::status_unrecognized_tag: return QStringLiteral("marcação não reconhecida");
-    case pugi::status_bad_pi: return QStringLiteral("instrução de processamento malformada");
-    case pugi::status_bad_comment: return QStringLiteral("comentário malformado");
-    case pugi::status_bad_cdata: return QStringLiteral("seção CDATA malformada");
-    case pugi::status_bad_doctype: return QStringLiteral("declaração de tipo de documento malformada");
-    case pugi::status_bad_pcdata: return QStringLiteral("texto malformado");
-    case pugi::status_bad_start_element: return QStringLiteral("marca de abertura de elemento malformada");
-    case pugi::status_bad_attribute: return QStringLiteral("atributo malformado");
-    case pugi::status_bad_end_element: return QStringLiteral("marca de fechamento de elemento malformada");
-    case pugi::status_end_element_mismatch:
-        return QStringLiteral("marca de fechamento diferente da marca de abertura");
-    case pugi::status_no_document_element: return QStringLiteral("nenhum elemento no documento");
-    default: break;
-    }
-    return QStringLiteral("falha do leitor de XML (%1)").arg(int(status));
 }
 
 // --- Writing ------------------------------------------------------------------------------------
@@ -95,7 +76,7 @@ const char* packetType(FieldType type) {
 
 void appendValue(std::string& out, const Value& value, FieldType type) {
     switch (type) {
-    case FieldType::String: appendEscaped(out, value.string()); break;
+    case FieldType::String: appendEscaped(out, value.bytes()); break;
     case FieldType::Float: out += formatPacketFloat(value.toFloat()); break;
     case FieldType::Integer: appendInteger(out, value.toInteger()); break;
     case FieldType::Date: out += value.toDate().toString(QStringLiteral("yyyyMMdd")).toStdString(); break;
@@ -127,7 +108,26 @@ void appendField(std::string& out, const FieldDef& field) {
     out += "/>";
 }
 
-void appendRow(std::string& out, const StoredRow& row, const std::vector<FieldDef>& fields,
+// The attribute name of every field, after checking that each field comes back from the file
+// as it went: a name that is empty or holds a zero byte (which a packet drops), one whose
+// attribute would be taken for the row state, and two fields whose attributes would meet are
+// refused before anything is written.
+std::vector<std::string> writableAttributeNames(const std::vector<FieldDef>& fields) {
+    std::vector<std::string> names;
+    names.reserve(fields.size());
+    std::unordered_set<std::string> seen;
+    for (const FieldDef& field : fields) {
+        names.push_back(attributeName(field.name));
+        const bool readable = !field.name.empty() && field.name.find('\0') == std::string::npos &&
+                              names.back() != "RowState" && seen.insert(names.back()).second;
+        if (!readable)
+            throw Error(QStringLiteral("O nome do campo '%1' não pode ser gravado num pacote de dados XML")
+                            .arg(fromAnsi(field.name)));
+    }
+    return names;
+}
+
+void appendRow(std::string& out, const StoredRowRef& row, const std::vector<FieldDef>& fields,
                const std::vector<std::string>& names) {
     out += "<ROW";
     if (row.state != 0) {
@@ -197,48 +197,58 @@ int referenceByte(char32_t code) {
 }
 
 // Replaces the five named entities and the character references; any other "&" stays as it is.
-std::string unescape(const char* raw) {
-    const char* amp = std::strchr(raw, '&');
-    if (amp == nullptr)
-        return std::string(raw);
-    std::string out(raw, amp);
-    const char* p = amp;
-    while (*p != '\0') {
-        if (*p != '&') {
-            out += *p++;
-            continue;
-        }
-        static constexpr struct { const char* name; std::size_t length; char byte; } named[] = {
-            {"&lt;", 4, '<'}, {"&gt;", 4, '>'}, {"&amp;", 5, '&'}, {"&apos;", 6, '\''}, {"&quot;", 6, '"'},
-        };
+void unescapeInto(std::string& out, std::string_view raw) {
+    out.clear();
+    const char* p = raw.data();
+    const char* const end = p + raw.size();
+    while (p < end) {
+        const void* amp = std::memchr(p, '&', std::size_t(end - p));
+        const char* next = amp ? static_cast<const char*>(amp) : end;
+        out.append(p, next);
+        p = next;
+        if (p == end)
+            break;
+        static constexpr std::string_view named[] = {"&lt;", "&gt;", "&amp;", "&apos;", "&quot;"};
+        static constexpr char namedBytes[] = {'<', '>', '&', '\'', '"'};
+        const std::string_view rest(p, std::size_t(end - p));
         bool done = false;
-        for (const auto& entity : named)
-            if (std::strncmp(p, entity.name, entity.length) == 0) {
-                out += entity.byte;
-                p += entity.length;
+        for (std::size_t i = 0; i < std::size(named) && !done; ++i)
+            if (rest.starts_with(named[i])) {
+                out += namedBytes[i];
+                p += named[i].size();
                 done = true;
-                break;
             }
-        if (!done && p[1] == '#') {
-            const bool hex = p[2] == 'x';
+        if (!done && rest.size() > 1 && rest[1] == '#') {
+            const bool hex = rest.size() > 2 && rest[2] == 'x';
             const char* digits = p + (hex ? 3 : 2);
-            const char* end = digits;
-            while (hex ? std::isxdigit(static_cast<unsigned char>(*end)) : std::isdigit(static_cast<unsigned char>(*end)))
-                ++end;
+            const char* last = digits;
+            while (last < end && (hex ? std::isxdigit(static_cast<unsigned char>(*last))
+                                      : std::isdigit(static_cast<unsigned char>(*last))))
+                ++last;
             std::uint32_t code = 0;
-            const auto parsed = std::from_chars(digits, end, code, hex ? 16 : 10);
-            if (end > digits && *end == ';' && parsed.ec == std::errc() && parsed.ptr == end && code <= 0x10FFFF) {
+            const auto parsed = std::from_chars(digits, last, code, hex ? 16 : 10);
+            if (last > digits && last < end && *last == ';' && parsed.ec == std::errc() && parsed.ptr == last &&
+                code <= 0x10FFFF) {
                 const int byte = referenceByte(code);
                 if (byte >= 0)
                     out += static_cast<char>(byte);
-                p = end + 1;
+                p = last + 1;
                 done = true;
             }
         }
         if (!done)
             out += *p++;
     }
-    return out;
+}
+
+// Whether two names are the same bytes; names are short, so a plain loop beats a call.
+bool sameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
 }
 
 // A number in a packet: "." as the point, an optional exponent. No digit before the first
@@ -264,7 +274,7 @@ Value readFloat(std::string_view text) {
     return Value(value);
 }
 
-Value readInteger(const std::string& text) {
+Value readInteger(std::string_view text) {
     std::int64_t value = 0;
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
     if (result.ec != std::errc())
@@ -272,7 +282,7 @@ Value readInteger(const std::string& text) {
     return Value(value);
 }
 
-Value readDate(const std::string& text) {
+Value readDate(std::string_view text) {
     const QDate day = QDate::fromString(QString::fromLatin1(text.substr(0, 8)), QStringLiteral("yyyyMMdd"));
     return day.isValid() ? Value(day) : Value();
 }
@@ -289,30 +299,162 @@ FieldType typeOfPacket(std::string_view type) {
     return FieldType::String;
 }
 
-// Deepest element nesting of the document, walked without recursion.
-int elementDepth(const pugi::xml_node& document) {
-    int deepest = 0;
-    int depth = 0;
-    pugi::xml_node node = document.first_child();
-    while (node) {
-        if (node.type() == pugi::node_element)
-            deepest = std::max(deepest, depth + 1);
-        if (node.first_child()) {
-            node = node.first_child();
-            ++depth;
-            continue;
-        }
-        while (node && !node.next_sibling()) {
-            node = node.parent();
-            --depth;
-            if (node == document)
-                return deepest;
-        }
-        if (node)
-            node = node.next_sibling();
-    }
-    return deepest;
+// The bytes that end an element or attribute name. Every other byte may stand in a name, so
+// every attribute name the writer makes is read back.
+constexpr auto nameEnds = [] {
+    std::array<bool, 256> ends{};
+    for (int byte = 0; byte <= ' '; ++byte)
+        ends[std::size_t(byte)] = true;
+    for (unsigned char byte : std::string_view("/><=\"'"))
+        ends[byte] = true;
+    return ends;
+}();
+
+bool endsName(char byte) {
+    return nameEnds[static_cast<unsigned char>(byte)];
 }
+
+// A pull reader over a packet's markup: start and end tags with their attributes, skipping
+// the text between elements, declarations "<?...?>", comments, CDATA sections and "<!...>"
+// definitions. It reads the bytes where they stand and never keeps more than one tag.
+class MarkupScanner {
+public:
+    enum class Token { Start, End, Done };
+    struct Attribute {
+        std::string_view name;
+        std::string_view value;  // raw, references not yet replaced
+        bool plain = true;       // no "&": the raw value is the text
+    };
+
+    explicit MarkupScanner(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+
+    Token next() {
+        while (p_ < end_) {
+            if (*p_ != '<') {
+                const void* open = std::memchr(p_, '<', std::size_t(end_ - p_));
+                p_ = open ? static_cast<const char*>(open) : end_;
+                continue;
+            }
+            const std::string_view rest(p_, std::size_t(end_ - p_));
+            if (rest.starts_with("<?"))
+                skipPast("?>", 2);
+            else if (rest.starts_with("<!--"))
+                skipPast("-->", 4);
+            else if (rest.starts_with("<![CDATA["))
+                skipPast("]]>", 9);
+            else if (rest.starts_with("<!"))
+                skipDefinition();
+            else if (rest.starts_with("</"))
+                return endTag();
+            else
+                return startTag();
+        }
+        return Token::Done;
+    }
+
+    std::string_view name() const { return name_; }
+    bool selfClosing() const { return selfClosing_; }
+    const std::vector<Attribute>& attributes() const { return attributes_; }
+    // Where the scanner stands: just past the last tag it gave.
+    const char* position() const { return p_; }
+
+private:
+    void skipPast(std::string_view closing, std::size_t opening) {
+        const std::string_view rest(p_ + opening, std::size_t(end_ - p_) - opening);
+        const std::size_t at = rest.find(closing);
+        if (at == std::string_view::npos)
+            invalidPacket(QStringLiteral("declaração ou comentário sem fim"));
+        p_ = rest.data() + at + closing.size();
+    }
+
+    // "<!DOCTYPE ...>" and the like, with "[...]" inside.
+    void skipDefinition() {
+        int brackets = 0;
+        for (const char* q = p_ + 2; q < end_; ++q) {
+            if (*q == '[')
+                ++brackets;
+            else if (*q == ']')
+                --brackets;
+            else if (*q == '>' && brackets <= 0) {
+                p_ = q + 1;
+                return;
+            }
+        }
+        invalidPacket(QStringLiteral("definição sem fim"));
+    }
+
+    std::string_view readName() {
+        const char* start = p_;
+        while (p_ < end_ && !endsName(*p_))
+            ++p_;
+        return {start, std::size_t(p_ - start)};
+    }
+
+    void skipSpace() {
+        while (p_ < end_ && static_cast<unsigned char>(*p_) <= ' ')
+            ++p_;
+    }
+
+    Token endTag() {
+        p_ += 2;
+        name_ = readName();
+        skipSpace();
+        if (name_.empty() || p_ == end_ || *p_ != '>')
+            invalidPacket(QStringLiteral("marca de fim malformada"));
+        ++p_;
+        return Token::End;
+    }
+
+    Token startTag() {
+        ++p_;
+        name_ = readName();
+        if (name_.empty())
+            invalidPacket(QStringLiteral("elemento sem nome"));
+        attributes_.clear();
+        while (true) {
+            skipSpace();
+            if (p_ == end_)
+                invalidPacket(QStringLiteral("elemento <%1> sem fim").arg(nameText(name_)));
+            if (*p_ == '>' || (*p_ == '/' && p_ + 1 < end_ && p_[1] == '>')) {
+                selfClosing_ = *p_ == '/';
+                p_ += selfClosing_ ? 2 : 1;
+                return Token::Start;
+            }
+            Attribute attribute;
+            attribute.name = readName();
+            skipSpace();
+            if (attribute.name.empty() || p_ == end_ || *p_ != '=')
+                invalidPacket(QStringLiteral("atributo malformado em <%1>").arg(nameText(name_)));
+            ++p_;
+            skipSpace();
+            if (p_ == end_ || (*p_ != '"' && *p_ != '\''))
+                invalidPacket(QStringLiteral("valor sem aspas em <%1>").arg(nameText(name_)));
+            const char quote = *p_++;
+            const void* close = std::memchr(p_, quote, std::size_t(end_ - p_));
+            if (close == nullptr)
+                invalidPacket(QStringLiteral("valor sem fim em <%1>").arg(nameText(name_)));
+            attribute.value = std::string_view(p_, std::size_t(static_cast<const char*>(close) - p_));
+            attribute.plain = std::memchr(p_, '&', attribute.value.size()) == nullptr;
+            p_ = static_cast<const char*>(close) + 1;
+            attributes_.push_back(attribute);
+        }
+    }
+
+    static QString nameText(std::string_view name) {
+        return QString::fromLatin1(name.data(), qsizetype(std::min<std::size_t>(name.size(), 40)));
+    }
+
+    const char* p_;
+    const char* end_;
+    std::string_view name_;
+    bool selfClosing_ = false;
+    std::vector<Attribute> attributes_;
+};
+
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+};
 
 struct PacketField {
     FieldDef def;
@@ -320,122 +462,260 @@ struct PacketField {
     bool widthGiven = false;
 };
 
-std::vector<PacketField> readFields(const pugi::xml_node& fieldsNode) {
-    std::vector<PacketField> fields;
-    for (pugi::xml_node node = fieldsNode.first_child(); node; node = node.next_sibling()) {
-        if (node.type() != pugi::node_element || std::strcmp(node.name(), "FIELD") != 0)
-            continue;
+// Reads a packet's elements into a dataset in one pass over its bytes: the fields when FIELDS
+// ends, then each ROW straight into the dataset's own storage.
+class PacketReader {
+public:
+    PacketReader(DataSet& dataSet, std::string_view text) : dataSet_(dataSet), text_(text), scanner_(text) {}
+
+    void read() {
+        bool packetSeen = false;
+        for (MarkupScanner::Token token; (token = scanner_.next()) != MarkupScanner::Token::Done;) {
+            if (token == MarkupScanner::Token::End)
+                invalidPacket(QStringLiteral("marca de fim sem início: </%1>").arg(QString::fromLatin1(scanner_.name())));
+            const std::string_view name = scanner_.name();
+            const bool open = !scanner_.selfClosing();
+            if (name == "DATAPACKET" && !packetSeen) {
+                packetSeen = true;
+                if (open)
+                    packet();
+            } else if (open) {
+                skipContent(name, 1);
+            }
+        }
+        if (!fieldsRead_)
+            invalidPacket(QStringLiteral("faltam DATAPACKET, METADATA ou FIELDS"));
+        if (deferredRows_ != nullptr) {
+            // The rows stood before the fields: read them again now that the fields are known.
+            scanner_ = MarkupScanner(text_.substr(std::size_t(deferredRows_ - text_.data())));
+            rowData();
+        }
+        std::vector<FieldDef> fields;
+        fields.reserve(fields_.size());
+        for (PacketField& field : fields_) {
+            if (field.def.type == FieldType::String && field.def.width <= 0)
+                field.def.width = 1;
+            fields.push_back(std::move(field.def));
+        }
+        dataSet_.endStoredLoad(std::move(fields), std::move(log_));
+    }
+
+private:
+    // Reads the children of the element just opened until its end tag; `handle` takes a child
+    // (consuming its content when it is open) or leaves it to be skipped.
+    template <class Handler> void children(std::string_view parent, int depth, Handler&& handle) {
+        while (true) {
+            switch (scanner_.next()) {
+            case MarkupScanner::Token::Done:
+                invalidPacket(QStringLiteral("elemento <%1> não fechado").arg(QString::fromLatin1(parent)));
+            case MarkupScanner::Token::End:
+                if (scanner_.name() != parent)
+                    invalidPacket(QStringLiteral("elementos fechados fora de ordem: </%1>")
+                                      .arg(QString::fromLatin1(scanner_.name())));
+                return;
+            case MarkupScanner::Token::Start: {
+                if (depth + 1 > maxNesting)
+                    invalidPacket(QStringLiteral("elementos aninhados além de %1 níveis").arg(maxNesting));
+                const std::string_view name = scanner_.name();
+                const bool open = !scanner_.selfClosing();
+                if (!handle(name, open) && open)
+                    skipContent(name, depth + 1);
+                break;
+            }
+            }
+        }
+    }
+
+    void skipContent(std::string_view name, int depth) {
+        children(name, depth, [](std::string_view, bool) { return false; });
+    }
+
+    void packet() {
+        bool metadataSeen = false;
+        bool rowDataSeen = false;
+        children("DATAPACKET", 1, [&](std::string_view name, bool open) {
+            if (name == "METADATA" && !metadataSeen) {
+                metadataSeen = true;
+                if (open)
+                    metadata();
+                return true;
+            }
+            if (name == "ROWDATA" && !rowDataSeen) {
+                rowDataSeen = true;
+                if (!open)
+                    return true;
+                if (!fieldsRead_) {
+                    deferredRows_ = scanner_.position();
+                    return false;
+                }
+                rowData();
+                return true;
+            }
+            return false;
+        });
+    }
+
+    void metadata() {
+        bool paramsSeen = false;
+        children("METADATA", 2, [&](std::string_view name, bool open) {
+            if (name == "FIELDS" && !fieldsRead_) {
+                if (open)
+                    children("FIELDS", 3, [&](std::string_view child, bool) {
+                        if (child == "FIELD")
+                            field();
+                        return false;
+                    });
+                endFields();
+                return true;
+            }
+            if (name == "PARAMS" && !paramsSeen) {
+                paramsSeen = true;
+                for (const auto& attribute : scanner_.attributes())
+                    if (attribute.name == "CHANGE_LOG")
+                        readChangeLog(textOf(attribute));
+                return false;
+            }
+            return false;
+        });
+    }
+
+    void field() {
         PacketField field;
         std::string fieldname;
-        for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
-            const std::string_view name = a.name();
+        for (const auto& attribute : scanner_.attributes()) {
+            const std::string_view name = attribute.name;
+            const std::string_view text = textOf(attribute);
             if (name == "attrname")
-                field.attrname = unescape(a.value());
+                field.attrname = text;
             else if (name == "fieldname")
-                fieldname = unescape(a.value());
+                fieldname = text;
             else if (name == "fieldtype")
-                field.def.type = typeOfPacket(unescape(a.value()));
+                field.def.type = typeOfPacket(text);
             else if (name == "WIDTH") {
-                const std::string width = unescape(a.value());
                 int parsed = 0;
-                const auto result = std::from_chars(width.data(), width.data() + width.size(), parsed);
+                const auto result = std::from_chars(text.data(), text.data() + text.size(), parsed);
                 field.widthGiven = result.ec == std::errc() && parsed > 0;
                 field.def.width = field.widthGiven ? parsed : 0;
             } else if (name == "required")
-                field.def.required = std::string_view(a.value()) == "true";
+                field.def.required = attribute.value == "true";
             else if (name == "readonly")
-                field.def.readOnly = std::string_view(a.value()) == "true";
+                field.def.readOnly = attribute.value == "true";
         }
         if (field.attrname.empty())
             invalidPacket(QStringLiteral("campo sem nome"));
         field.def.name = fieldname.empty() ? field.attrname : fieldname;
-        fields.push_back(std::move(field));
+        fields_.push_back(std::move(field));
     }
+
     // Each field must come back under its own name and its own attribute, or values would
     // land in the wrong field when the dataset is saved and read again.
-    for (std::size_t i = 0; i < fields.size(); ++i)
-        for (std::size_t j = 0; j < i; ++j)
-            if (fields[i].attrname == fields[j].attrname ||
-                attributeName(fields[i].def.name) == attributeName(fields[j].def.name))
-                invalidPacket(QStringLiteral("campo repetido: %1").arg(fromAnsi(fields[i].def.name)));
-    return fields;
-}
-
-std::vector<ChangeLogEntry> readChangeLog(const pugi::xml_node& params) {
-    std::vector<ChangeLogEntry> log;
-    const pugi::xml_attribute attribute = params.attribute("CHANGE_LOG");
-    if (!attribute)
-        return log;
-    const std::string text = unescape(attribute.value());
-    std::vector<int> numbers;
-    const char* p = text.data();
-    const char* end = p + text.size();
-    while (true) {
-        while (p < end && static_cast<unsigned char>(*p) <= ' ')
-            ++p;
-        if (p == end)
-            break;
-        int number = 0;
-        const auto result = std::from_chars(p, end, number);
-        if (result.ec != std::errc())
-            invalidPacket(QStringLiteral("CHANGE_LOG com valor não numérico"));
-        numbers.push_back(number);
-        p = result.ptr;
+    void endFields() {
+        fieldsRead_ = true;
+        std::unordered_set<std::string> written;
+        written.reserve(fields_.size());
+        fieldByName_.reserve(fields_.size());
+        for (std::size_t i = 0; i < fields_.size(); ++i) {
+            const bool newAttribute = fieldByName_.emplace(fields_[i].attrname, i).second;
+            if (!newAttribute || !written.insert(attributeName(fields_[i].def.name)).second)
+                invalidPacket(QStringLiteral("campo repetido: %1").arg(fromAnsi(fields_[i].def.name)));
+        }
+        stateIsField_ = fieldByName_.contains("RowState");
+        dataSet_.beginStoredLoad(fields_.size());
     }
-    if (numbers.size() % 3 != 0)
-        invalidPacket(QStringLiteral("CHANGE_LOG incompleto"));
-    for (std::size_t i = 0; i < numbers.size(); i += 3)
-        log.push_back({numbers[i], numbers[i + 1], numbers[i + 2]});
-    return log;
-}
 
-Value readValue(const char* raw, PacketField& field) {
-    if (field.def.type == FieldType::Float && std::strchr(raw, '&') == nullptr)
-        return readFloat(raw);  // numbers seldom hold references: no copy
-    std::string text = unescape(raw);
-    switch (field.def.type) {
-    case FieldType::String:
-        if (field.widthGiven && text.size() > std::size_t(field.def.width))
-            text.resize(std::size_t(field.def.width));
-        else if (!field.widthGiven)
-            field.def.width = std::max(field.def.width, static_cast<int>(text.size()));
-        return Value(std::move(text));
-    case FieldType::Float: return readFloat(text);
-    case FieldType::Integer: return readInteger(text);
-    case FieldType::Date: return readDate(text);
+    void readChangeLog(std::string_view text) {
+        std::vector<int> numbers;
+        const char* p = text.data();
+        const char* end = p + text.size();
+        while (true) {
+            while (p < end && static_cast<unsigned char>(*p) <= ' ')
+                ++p;
+            if (p == end)
+                break;
+            int number = 0;
+            const auto result = std::from_chars(p, end, number);
+            if (result.ec != std::errc())
+                invalidPacket(QStringLiteral("CHANGE_LOG com valor não numérico"));
+            numbers.push_back(number);
+            p = result.ptr;
+        }
+        if (numbers.size() % 3 != 0)
+            invalidPacket(QStringLiteral("CHANGE_LOG incompleto"));
+        log_.clear();
+        for (std::size_t i = 0; i < numbers.size(); i += 3)
+            log_.push_back({numbers[i], numbers[i + 1], numbers[i + 2]});
     }
-    return {};
-}
 
-std::vector<StoredRow> readRows(const pugi::xml_node& rowData, std::vector<PacketField>& fields) {
-    std::vector<StoredRow> rows;
-    std::size_t count = 0;
-    for (pugi::xml_node node = rowData.first_child(); node; node = node.next_sibling())
-        ++count;
-    rows.reserve(count);
-    for (pugi::xml_node node = rowData.first_child(); node; node = node.next_sibling()) {
-        if (node.type() != pugi::node_element || std::strcmp(node.name(), "ROW") != 0)
-            continue;
-        StoredRow row;
-        row.values.resize(fields.size());
-        std::size_t expected = 0;  // attributes mostly stand in field order
-        for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
-            const char* name = a.name();
-            std::size_t f = expected < fields.size() && fields[expected].attrname == name ? expected : fields.size();
-            for (std::size_t i = 0; f == fields.size() && i < fields.size(); ++i)
-                if (fields[i].attrname == name)
-                    f = i;
-            if (f < fields.size()) {
-                row.values[f] = readValue(a.value(), fields[f]);
+    void rowData() {
+        children("ROWDATA", 2, [&](std::string_view name, bool) {
+            if (name == "ROW")
+                row();
+            return false;
+        });
+    }
+
+    // The field an attribute names: mostly the one after the last or close after it, as
+    // attributes stand in field order with the NULL ones left out; fields_.size() for none.
+    std::size_t fieldOf(std::string_view name, std::size_t expected) const {
+        constexpr std::size_t nearby = 4;
+        for (std::size_t f = expected; f < fields_.size() && f < expected + nearby; ++f)
+            if (sameName(fields_[f].attrname, name))
+                return f;
+        const auto found = fieldByName_.find(name);
+        return found == fieldByName_.end() ? fields_.size() : found->second;
+    }
+
+    void row() {
+        const auto& attributes = scanner_.attributes();
+        std::uint8_t state = 0;
+        if (!stateIsField_)
+            for (const auto& attribute : attributes)
+                if (sameName(attribute.name, "RowState"))
+                    state = static_cast<std::uint8_t>(readInteger(textOf(attribute)).toInteger());
+        Value* values = dataSet_.appendStored(state);
+        std::size_t expected = 0;
+        for (const auto& attribute : attributes) {
+            const std::size_t f = fieldOf(attribute.name, expected);
+            if (f < fields_.size()) {
+                makeInPlace(values[f], [&] { return readValue(textOf(attribute), fields_[f]); });
                 expected = f + 1;
-            } else if (std::strcmp(name, "RowState") == 0) {
-                row.state = static_cast<std::uint8_t>(readInteger(unescape(a.value())).toInteger());
             }
         }
-        rows.push_back(std::move(row));
     }
-    return rows;
-}
+
+    // An attribute's value with its references replaced; where it stands when it has none.
+    std::string_view textOf(const MarkupScanner::Attribute& attribute) {
+        if (attribute.plain)
+            return attribute.value;
+        unescapeInto(text_buffer_, attribute.value);
+        return text_buffer_;
+    }
+
+    Value readValue(std::string_view text, PacketField& field) {
+        switch (field.def.type) {
+        case FieldType::String:
+            if (field.widthGiven)
+                return Value(text.substr(0, std::size_t(field.def.width)));
+            field.def.width = std::max(field.def.width, static_cast<int>(text.size()));
+            return Value(text);
+        case FieldType::Float: return readFloat(text);
+        case FieldType::Integer: return readInteger(text);
+        case FieldType::Date: return readDate(text);
+        }
+        return {};
+    }
+
+    DataSet& dataSet_;
+    std::string_view text_;
+    MarkupScanner scanner_;
+    std::vector<PacketField> fields_;
+    std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> fieldByName_;
+    bool stateIsField_ = false;
+    bool fieldsRead_ = false;
+    std::vector<ChangeLogEntry> log_;
+    const char* deferredRows_ = nullptr;  // where the rows begin when they stood before the fields
+    std::string text_buffer_;             // a value with its references replaced
+};
 
 // Skips what may stand before the first "<" and tells whether the text is UTF-8.
 std::string_view significantText(std::string_view packet, bool& utf8) {
@@ -523,9 +803,7 @@ std::string writeDataPacket(DataSet& dataSet) {
         throw Error(QStringLiteral("Operação não permitida: o conjunto de dados está fechado"));
     dataSet.checkBrowseMode();
     const std::vector<FieldDef>& fields = dataSet.fields();
-    std::vector<std::string> names;
-    for (const FieldDef& field : fields)
-        names.push_back(attributeName(field.name));
+    const std::vector<std::string> names = writableAttributeNames(fields);
 
     std::string out;
     out.reserve(256 + std::size_t(dataSet.storedCount()) * (16 + fields.size() * 16));
@@ -561,52 +839,21 @@ std::string writeDataPacket(DataSet& dataSet) {
     return out;
 }
 
-namespace {
-
-// Reads a packet whose bytes the reader may change while it parses them.
-void readPacketInPlace(DataSet& dataSet, char* bytes, std::size_t size) {
-    dataSet.close();
-    bool utf8 = false;
-    const std::string_view text = significantText(std::string_view(bytes, size), utf8);
-    std::string converted;
-    char* parseFrom = const_cast<char*>(text.data());
-    std::size_t parseSize = text.size();
-    if (utf8 || (declaresUtf8(text) && isValidUtf8(text))) {
-        converted = toAnsi(QString::fromUtf8(text.data(), qsizetype(text.size())));
-        parseFrom = converted.data();
-        parseSize = converted.size();
-    }
-
-    pugi::xml_document document;
-    const pugi::xml_parse_result parsed =
-        document.load_buffer_inplace(parseFrom, parseSize, pugi::parse_minimal, pugi::encoding_utf8);
-    if (!parsed)
-        invalidPacket(QStringLiteral("%1 (posição %2)").arg(xmlFault(parsed.status)).arg(parsed.offset));
-    if (elementDepth(document) > maxNesting)
-        invalidPacket(QStringLiteral("elementos aninhados além de %1 níveis").arg(maxNesting));
-    const pugi::xml_node root = document.child("DATAPACKET");
-    const pugi::xml_node metadata = root.child("METADATA");
-    if (!root || !metadata.child("FIELDS"))
-        invalidPacket(QStringLiteral("faltam DATAPACKET, METADATA ou FIELDS"));
-
-    std::vector<PacketField> packetFields = readFields(metadata.child("FIELDS"));
-    std::vector<ChangeLogEntry> log = readChangeLog(metadata.child("PARAMS"));
-    std::vector<StoredRow> rows = readRows(root.child("ROWDATA"), packetFields);
-    std::vector<FieldDef> fields;
-    fields.reserve(packetFields.size());
-    for (PacketField& field : packetFields) {
-        if (field.def.type == FieldType::String && field.def.width <= 0)
-            field.def.width = 1;
-        fields.push_back(std::move(field.def));
-    }
-    dataSet.loadStored(std::move(fields), std::move(rows), std::move(log));
-}
-
-} // namespace
-
 void readDataPacket(DataSet& dataSet, std::string_view packet) {
-    std::string copy(packet);
-    readPacketInPlace(dataSet, copy.data(), copy.size());
+    dataSet.close();
+    try {
+        bool utf8 = false;
+        std::string_view text = significantText(packet, utf8);
+        std::string converted;
+        if (utf8 || (declaresUtf8(text) && isValidUtf8(text))) {
+            converted = toAnsi(QString::fromUtf8(text.data(), qsizetype(text.size())));
+            text = converted;
+        }
+        PacketReader(dataSet, text).read();
+    } catch (...) {
+        dataSet.close();
+        throw;
+    }
 }
 
 void saveToFile(DataSet& dataSet, const QString& path) {
@@ -621,9 +868,9 @@ void loadFromFile(DataSet& dataSet, const QString& path) {
         throw Error(QStringLiteral("Arquivo não encontrado: %1").arg(path));
     if (!file.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("Não foi possível abrir o arquivo %1: %2").arg(path, file.errorString()));
-    QByteArray bytes = file.readAll();
+    const QByteArray bytes = file.readAll();
     try {
-        readPacketInPlace(dataSet, bytes.data(), std::size_t(bytes.size()));
+        readDataPacket(dataSet, std::string_view(bytes.constData(), std::size_t(bytes.size())));
     } catch (const Error& error) {
         dataSet.close();
         throw Error(QStringLiteral("%1 (arquivo %2)").arg(error.text(), path));

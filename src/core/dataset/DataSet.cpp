@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <unordered_set>
 
 namespace siops {
 
@@ -16,6 +18,19 @@ constexpr std::uint32_t noRow = UINT32_MAX;
 constexpr std::uint64_t labelGap = std::uint64_t{1} << 20;
 
 const Value nullValue;
+
+// Whether a value read from elsewhere is already what the field stores.
+bool fitsAsItIs(const Value& value, const FieldDef& field) {
+    switch (field.type) {
+    case FieldType::String:
+        return value.isNull() ||
+               (value.isString() && (field.width <= 0 || value.bytes().size() <= std::size_t(field.width)));
+    case FieldType::Float: return value.isNull() || value.isFloat();
+    case FieldType::Integer: return value.isNull() || value.isInteger();
+    case FieldType::Date: return value.isNull() || value.isDate();
+    }
+    return false;
+}
 
 QString nameText(std::string_view name) {
     return QString::fromLatin1(name.data(), static_cast<int>(name.size()));
@@ -63,16 +78,29 @@ template <typename F> void DataSet::notify(F&& call) {
 
 void DataSet::setFields(std::vector<FieldDef> fields) {
     close();
+    assignFields(std::move(fields));
+}
+
+void DataSet::assignFields(std::vector<FieldDef> fields) {
     fields_.clear();
-    for (FieldDef& field : fields)
-        addField(std::move(field));
+    // Names seen so far in upper case: a packet may bring tens of thousands of fields.
+    std::unordered_set<std::string> names;
+    names.reserve(fields.size());
+    for (FieldDef& field : fields) {
+        std::string name = field.name;
+        for (char& c : name)
+            c = c >= 'a' && c <= 'z' ? char(c - 32) : c;
+        if (!names.insert(std::move(name)).second)
+            throw Error(QStringLiteral("Campo '%1' repetido").arg(nameText(field.name)));
+        fields_.push_back(std::move(field));
+    }
 }
 
 void DataSet::addField(FieldDef field) {
     close();
-    if (findField(field.name) >= 0)
-        throw Error(QStringLiteral("Campo '%1' repetido").arg(nameText(field.name)));
-    fields_.push_back(std::move(field));
+    std::vector<FieldDef> fields = fields_;
+    fields.push_back(std::move(field));
+    assignFields(std::move(fields));
 }
 
 void DataSet::clearFields() {
@@ -104,6 +132,7 @@ std::vector<int> DataSet::resolveFieldList(std::string_view names) const {
 // --- Open and close ---------------------------------------------------------------------------
 
 void DataSet::resetContent() {
+    store_.reset(fields_.size());
     versions_.clear();
     rows_.clear();
     order_.clear();
@@ -134,8 +163,10 @@ void DataSet::open() {
 }
 
 void DataSet::close() {
-    if (!isActive())
+    if (!isActive()) {
+        resetContent();  // what a stored load that failed half-way left
         return;
+    }
     // A load that failed half-way ends here: the reset it announced is the one sent below.
     loading_ = 0;
     notify([](DataSetObserver& o) { o.dataSetAboutToReset(); });
@@ -153,19 +184,21 @@ void DataSet::beginLoad() {
 }
 
 void DataSet::appendLoaded(std::vector<Value> values) {
+    appendLoaded(std::span<Value>(values));
+}
+
+void DataSet::appendLoaded(std::span<Value> values) {
     requireActive();
     if (values.size() != fields_.size())
         throw Error(QStringLiteral("Linha com %1 valores para %2 campos").arg(values.size()).arg(fields_.size()));
     for (std::size_t i = 0; i < values.size(); ++i) {
         const FieldDef& field = fields_[i];
         Value& value = values[i];
-        const bool fits = value.isNull() || (field.type == FieldType::String && value.isString() &&
-                                             (field.width <= 0 || value.string().size() <= std::size_t(field.width)));
-        if (!fits)
+        if (!fitsAsItIs(value, field))
             value = coerceToField(value, field);
     }
     const std::uint32_t row = newRow(labelAtEnd());
-    storeVersion(std::move(values), row, 0);
+    addVersion(row, 0, values);
     order_.push_back(row);
     if (loading_ > 0)
         return;
@@ -195,9 +228,42 @@ void DataSet::endLoad() {
 }
 
 void DataSet::loadStored(std::vector<FieldDef> fields, std::vector<StoredRow> rows, std::vector<ChangeLogEntry> log) {
-    setFields(std::move(fields));
-    const int count = static_cast<int>(rows.size());
-    std::vector<int> earlier(rows.size(), -1);
+    beginStoredLoad(fields.size());
+    for (StoredRow& row : rows) {
+        if (row.values.size() != fields.size()) {
+            close();
+            throw Error(QStringLiteral("Pacote de dados inválido: linha com número errado de valores"));
+        }
+        std::move(row.values.begin(), row.values.end(), appendStored(row.state));
+    }
+    endStoredLoad(std::move(fields), std::move(log));
+}
+
+void DataSet::beginStoredLoad(std::size_t fieldCount) {
+    close();
+    store_.reset(fieldCount);
+}
+
+Value* DataSet::appendStored(std::uint8_t state) {
+    versions_.push_back(Version{store_.add(), 0, state});
+    return versions_.back().values;
+}
+
+void DataSet::endStoredLoad(std::vector<FieldDef> fields, std::vector<ChangeLogEntry> log) {
+    try {
+        if (fields.size() != store_.width())
+            throw Error(QStringLiteral("Pacote de dados inválido: linha com número errado de valores"));
+        assignFields(std::move(fields));
+        openStored(std::move(log));
+    } catch (...) {
+        resetContent();
+        throw;
+    }
+}
+
+void DataSet::openStored(std::vector<ChangeLogEntry> log) {
+    const int count = static_cast<int>(versions_.size());
+    std::vector<int> earlier(versions_.size(), -1);
     for (const ChangeLogEntry& entry : log) {
         const bool recordOk = entry.record >= 1 && entry.record <= count;
         const bool kindOk = entry.kind == row_state::Inserted || entry.kind == row_state::Deleted ||
@@ -208,19 +274,14 @@ void DataSet::loadStored(std::vector<FieldDef> fields, std::vector<StoredRow> ro
         if (entry.kind == row_state::Modified)
             earlier[std::size_t(entry.record - 1)] = entry.earlierRecord - 1;
     }
-    for (const StoredRow& row : rows)
-        if (row.values.size() != fields_.size())
-            throw Error(QStringLiteral("Pacote de dados inválido: linha com número errado de valores"));
     std::vector<int> indexFields = resolveFieldList(indexFieldNames_);
     Filter::Bound bound = filtered_ ? filter_.bind(fields_) : Filter::Bound();
 
     notify([](DataSetObserver& o) { o.dataSetAboutToReset(); });
-    resetContent();
-    versions_.reserve(rows.size());
-    rows_.reserve(rows.size());
-    order_.reserve(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const bool visible = (rows[i].state & (row_state::Superseded | row_state::Deleted)) == 0;
+    rows_.reserve(versions_.size());
+    order_.reserve(versions_.size());
+    for (std::size_t i = 0; i < versions_.size(); ++i) {
+        const bool visible = (versions_[i].state & (row_state::Superseded | row_state::Deleted)) == 0;
         // A changed row's new version takes the place of the version it supersedes.
         std::uint32_t row = noRow;
         if (earlier[i] >= 0) {
@@ -230,11 +291,7 @@ void DataSet::loadStored(std::vector<FieldDef> fields, std::vector<StoredRow> ro
         }
         if (row == noRow)
             row = newRow(std::uint64_t(rows_.size() + 1) * labelGap);
-        Version version;
-        version.state = rows[i].state;
-        version.values = std::move(rows[i].values);
-        version.row = row;
-        versions_.push_back(std::move(version));
+        versions_[i].row = row;
         if (visible)
             rows_[row].current = static_cast<std::uint32_t>(i);
     }
@@ -389,7 +446,8 @@ void DataSet::edit() {
         insert();
         return;
     }
-    buffer_ = rowValues(view_[std::size_t(position_)]);
+    const Value* values = rowValues(view_[std::size_t(position_)]);
+    buffer_.assign(values, values + fields_.size());
     modified_ = false;
     setState(State::Edit);
 }
@@ -541,14 +599,59 @@ void DataSet::deleteRow() {
 // --- Stored rows, order and view --------------------------------------------------------------
 
 std::uint32_t DataSet::storeVersion(std::vector<Value> values, std::uint32_t row, std::uint8_t state) {
-    Version version;
-    version.values = std::move(values);
-    version.state = state;
-    version.row = row;
-    versions_.push_back(std::move(version));
+    return addVersion(row, state, values);
+}
+
+std::uint32_t DataSet::addVersion(std::uint32_t row, std::uint8_t state, std::span<Value> from) {
+    versions_.push_back(Version{store_.add(from), row, state});
     const auto index = static_cast<std::uint32_t>(versions_.size() - 1);
     rows_[row].current = index;
     return index;
+}
+
+DataSet::ValueStore& DataSet::ValueStore::operator=(ValueStore&& other) noexcept {
+    if (this != &other) {
+        release();
+        width_ = other.width_;
+        used_ = other.used_;
+        blockSize_ = other.blockSize_;
+        blocks_ = std::move(other.blocks_);
+        other.blocks_.clear();
+    }
+    return *this;
+}
+
+void DataSet::ValueStore::release() noexcept {
+    for (std::size_t i = 0; i < blocks_.size(); ++i) {
+        std::destroy_n(blocks_[i], i + 1 == blocks_.size() ? used_ : blockSize_);
+        ::operator delete(blocks_[i]);
+    }
+    blocks_.clear();
+}
+
+void DataSet::ValueStore::reset(std::size_t width) {
+    // About 16 000 values a block: few blocks for long datasets, little waste for short ones.
+    constexpr std::size_t valuesPerBlock = 16384;
+    release();
+    width_ = width;
+    blockSize_ = width == 0 ? 0 : std::max<std::size_t>(1, valuesPerBlock / width) * width;
+    used_ = blockSize_;
+}
+
+Value* DataSet::ValueStore::add(std::span<Value> from) {
+    if (width_ == 0)
+        return nullptr;
+    if (used_ == blockSize_) {
+        blocks_.push_back(static_cast<Value*>(::operator new(blockSize_ * sizeof(Value))));
+        used_ = 0;
+    }
+    Value* values = blocks_.back() + used_;
+    if (from.empty())
+        std::uninitialized_value_construct_n(values, width_);
+    else
+        std::uninitialized_move_n(from.begin(), width_, values);
+    used_ += width_;
+    return values;
 }
 
 std::uint32_t DataSet::newRow(std::uint64_t label) {
@@ -588,8 +691,8 @@ int DataSet::orderPositionOf(std::uint32_t row) const {
 
 bool DataSet::viewLess(std::uint32_t a, std::uint32_t b) const {
     if (!indexFields_.empty()) {
-        const std::vector<Value>& x = rowValues(a);
-        const std::vector<Value>& y = rowValues(b);
+        const Value* x = rowValues(a);
+        const Value* y = rowValues(b);
         for (int field : indexFields_) {
             const int c = compareValues(x[std::size_t(field)], y[std::size_t(field)]);
             if (c != 0)
@@ -600,7 +703,7 @@ bool DataSet::viewLess(std::uint32_t a, std::uint32_t b) const {
 }
 
 bool DataSet::passesFilter(std::uint32_t row) const {
-    return boundFilter_.accepts(rowValues(row));
+    return boundFilter_.accepts({rowValues(row), fields_.size()});
 }
 
 int DataSet::insertIntoView(std::uint32_t row) {
@@ -630,11 +733,15 @@ int DataSet::viewPositionOf(std::uint32_t row) const {
 }
 
 void DataSet::rebuildView() {
-    view_.clear();
-    view_.reserve(order_.size());
-    for (std::uint32_t row : order_)
-        if (passesFilter(row))
-            view_.push_back(row);
+    if (boundFilter_.isEmpty()) {
+        view_ = order_;
+    } else {
+        view_.clear();
+        view_.reserve(order_.size());
+        for (std::uint32_t row : order_)
+            if (passesFilter(row))
+                view_.push_back(row);
+    }
     if (!indexFields_.empty())
         std::sort(view_.begin(), view_.end(), [this](std::uint32_t a, std::uint32_t b) { return viewLess(a, b); });
 }
@@ -694,7 +801,7 @@ void DataSet::setFiltered(bool on) {
 
 bool DataSet::rowMatches(std::uint32_t row, const std::vector<int>& fields, const std::vector<Value>& keys,
                          LocateOption options) const {
-    const std::vector<Value>& values = rowValues(row);
+    const Value* values = rowValues(row);
     const bool ignoreCase = hasOption(options, LocateOption::CaseInsensitive);
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const Value& value = values[std::size_t(fields[i])];
@@ -739,7 +846,7 @@ int DataSet::findPosition(const std::vector<int>& fields, const std::vector<Valu
     }
     const bool prefixOnSorted = partial && sorted == fields.size();
     const auto compareSorted = [&](std::uint32_t row) {
-        const std::vector<Value>& values = rowValues(row);
+        const Value* values = rowValues(row);
         for (std::size_t i = 0; i < sorted; ++i) {
             const int c = compareValues(values[std::size_t(fields[i])], keys[i]);
             if (c != 0)
@@ -782,10 +889,11 @@ bool DataSet::locate(std::string_view fieldNames, const std::vector<Value>& valu
 
 // --- Change log -------------------------------------------------------------------------------
 
-const StoredRow& DataSet::storedRow(int record) const {
+StoredRowRef DataSet::storedRow(int record) const {
     if (record < 1 || record > storedCount())
         throw Error(QStringLiteral("Registro %1 não existe").arg(record));
-    return versions_[std::size_t(record - 1)];
+    const auto version = std::uint32_t(record - 1);
+    return {versions_[version].state, versionValues(version)};
 }
 
 std::vector<int> DataSet::visibleRecordsInDefaultOrder() const {
@@ -822,17 +930,17 @@ std::vector<PendingUpdate> DataSet::pendingUpdates() const {
             continue;
         if (inserted) {
             update.kind = PendingUpdate::Kind::Insert;
-            update.currentValues = rowValues(row);
+            update.currentValues = valuesOf(rows_[row].current);
             for (std::size_t f = 0; f < fields_.size(); ++f)
                 if (!update.currentValues[f].isNull())
                     update.changedFields.push_back(int(f));
         } else if (deleted) {
             update.kind = PendingUpdate::Kind::Delete;
-            update.originalValues = root.values;
+            update.originalValues = valuesOf(std::uint32_t(original));
         } else {
             update.kind = PendingUpdate::Kind::Modify;
-            update.originalValues = root.values;
-            update.currentValues = rowValues(row);
+            update.originalValues = valuesOf(std::uint32_t(original));
+            update.currentValues = valuesOf(rows_[row].current);
             for (std::size_t f = 0; f < fields_.size(); ++f)
                 if (!(update.originalValues[f] == update.currentValues[f]))
                     update.changedFields.push_back(int(f));
@@ -850,15 +958,19 @@ void DataSet::mergeChangeLog() {
     checkBrowseMode();
     std::vector<Version> kept;
     kept.reserve(order_.size());
+    ValueStore store;
+    store.reset(fields_.size());
     for (std::size_t i = 0; i < versions_.size(); ++i) {
         Row& row = rows_[versions_[i].row];
         if (row.current != i)
             continue;
-        versions_[i].state = 0;
+        Value* values = store.add();
+        std::move(versions_[i].values, versions_[i].values + fields_.size(), values);
         row.current = static_cast<std::uint32_t>(kept.size());
-        kept.push_back(std::move(versions_[i]));
+        kept.push_back(Version{values, versions_[i].row, 0});
     }
     versions_ = std::move(kept);
+    store_ = std::move(store);
     changeLog_.clear();
 }
 

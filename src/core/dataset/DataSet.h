@@ -6,6 +6,8 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +37,12 @@ struct ChangeLogEntry {
 struct StoredRow {
     std::uint8_t state = 0;
     std::vector<Value> values;
+};
+
+// A stored row version where the dataset holds it: valid until the dataset's rows change.
+struct StoredRowRef {
+    std::uint8_t state = 0;
+    std::span<const Value> values;
 };
 
 // One pending change of a logical row, as a provider applies it to a table.
@@ -141,12 +149,24 @@ public:
     // cursor keeping its row (or coming to the new row when the dataset showed none).
     void beginLoad();
     void appendLoaded(std::vector<Value> values);
+    // The same, taking the values out of a row that the reader keeps (and reuses).
+    void appendLoaded(std::span<Value> values);
     void endLoad();
 
     // Replaces the whole content with stored versions and a change log, as a data packet holds
     // them, and opens on the first visible row. Raises siops::Error when the log names records
     // that do not exist; the dataset is then closed.
     void loadStored(std::vector<FieldDef> fields, std::vector<StoredRow> rows, std::vector<ChangeLogEntry> log);
+
+    // The same, one stored version after the other, for a reader that builds each version's
+    // values where the dataset keeps them: beginStoredLoad closes and empties the dataset;
+    // appendStored stores a version of the state and gives its values, one per field, all
+    // NULL, to be set in place; endStoredLoad gives the fields (as many as beginStoredLoad
+    // said) and the change log, and opens as loadStored does, or raises siops::Error and leaves
+    // the dataset closed and empty.
+    void beginStoredLoad(std::size_t fieldCount);
+    Value* appendStored(std::uint8_t state);
+    void endStoredLoad(std::vector<FieldDef> fields, std::vector<ChangeLogEntry> log);
 
     // --- Cursor ---------------------------------------------------------------------------
     // Each move first ends a pending edit or insert (posted when a value was set, else cancelled).
@@ -174,7 +194,7 @@ public:
     const Value& value(int field) const;
     const Value& value(std::string_view field) const { return value(fieldIndex(field)); }
     bool isNull(std::string_view field) const { return value(field).isNull(); }
-    const std::string& asString(std::string_view field) const { return value(field).string(); }
+    std::string asString(std::string_view field) const { return value(field).string(); }
     QString asText(std::string_view field) const { return value(field).toText(); }
     double asFloat(std::string_view field) const { return value(field).toFloat(); }
     std::int64_t asInteger(std::string_view field) const { return value(field).toInteger(); }
@@ -242,7 +262,7 @@ public:
     const std::vector<ChangeLogEntry>& changeLog() const { return changeLog_; }
     // Every stored version, in stored order (record number = position + 1).
     int storedCount() const { return static_cast<int>(versions_.size()); }
-    const StoredRow& storedRow(int record) const;  // record counted from 1
+    StoredRowRef storedRow(int record) const;  // record counted from 1
     // The visible rows' record numbers in the default order (what a packet without log holds).
     std::vector<int> visibleRecordsInDefaultOrder() const;
 
@@ -262,8 +282,33 @@ public:
     bool controlsDisabled() const { return disabledCount_ > 0; }
 
 private:
-    struct Version : StoredRow {
-        std::uint32_t row = 0;  // the logical row this version belongs to
+    struct Version {
+        Value* values = nullptr;  // one per field, in the store
+        std::uint32_t row = 0;    // the logical row this version belongs to
+        std::uint8_t state = 0;
+    };
+    // The values of every stored version, one per field, in blocks that never move: a version
+    // costs no allocation of its own, and its values stay where they are while others are added.
+    // A block's values are made only when a version takes them, just before they are set.
+    class ValueStore {
+    public:
+        ValueStore() = default;
+        ValueStore(ValueStore&& other) noexcept { *this = std::move(other); }
+        ValueStore& operator=(ValueStore&& other) noexcept;
+        ~ValueStore() { release(); }
+
+        void reset(std::size_t width);
+        // width() values: taken from `from`, or NULL when it is empty.
+        Value* add(std::span<Value> from = {});
+        std::size_t width() const { return width_; }
+
+    private:
+        void release() noexcept;
+
+        std::size_t width_ = 0;
+        std::size_t used_ = 0;       // values made in the last block
+        std::size_t blockSize_ = 0;  // values per block, a whole number of versions
+        std::vector<Value*> blocks_;
     };
     struct Row {
         std::uint64_t label = 0;          // place in the default order
@@ -277,6 +322,14 @@ private:
     void postEdit();
     void resetContent();
     std::uint32_t storeVersion(std::vector<Value> values, std::uint32_t row, std::uint8_t state);
+    std::uint32_t addVersion(std::uint32_t row, std::uint8_t state, std::span<Value> from = {});
+    std::span<const Value> versionValues(std::uint32_t version) const { return {versions_[version].values, fields_.size()}; }
+    std::vector<Value> valuesOf(std::uint32_t version) const {
+        const std::span<const Value> values = versionValues(version);
+        return {values.begin(), values.end()};
+    }
+    void assignFields(std::vector<FieldDef> fields);
+    void openStored(std::vector<ChangeLogEntry> log);
     std::uint32_t newRow(std::uint64_t label);
     std::uint64_t labelBefore(int orderPosition);
     std::uint64_t labelAtEnd() const;
@@ -295,11 +348,12 @@ private:
     void setState(State state);
     bool rowMatches(std::uint32_t row, const std::vector<int>& fields, const std::vector<Value>& values,
                     LocateOption options) const;
-    const std::vector<Value>& rowValues(std::uint32_t row) const { return versions_[rows_[row].current].values; }
+    const Value* rowValues(std::uint32_t row) const { return versions_[rows_[row].current].values; }
 
     template <typename F> void notify(F&& call);
 
     std::vector<FieldDef> fields_;
+    ValueStore store_;
     std::vector<Version> versions_;
     std::vector<Row> rows_;
     std::vector<std::uint32_t> order_;  // visible rows, default order

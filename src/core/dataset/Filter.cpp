@@ -13,14 +13,14 @@ namespace filter_detail {
 // a constant is read where it stands; a function leaves its result in the caller's scratch.
 struct Operand {
     virtual ~Operand() = default;
-    virtual const Value& eval(const std::vector<Value>& row, Value& scratch) const = 0;
+    virtual const Value& eval(std::span<const Value> row, Value& scratch) const = 0;
     virtual std::shared_ptr<const Operand> bind(const std::vector<FieldDef>& fields) const = 0;
 };
 
 // A condition over a row.
 struct Node {
     virtual ~Node() = default;
-    virtual bool test(const std::vector<Value>& row) const = 0;
+    virtual bool test(std::span<const Value> row) const = 0;
     virtual std::shared_ptr<const Node> bind(const std::vector<FieldDef>& fields) const = 0;
 };
 
@@ -42,7 +42,7 @@ struct FieldOperand final : Operand {
     std::string name;
     int index = -1;
     FieldOperand(std::string n, int i) : name(std::move(n)), index(i) {}
-    const Value& eval(const std::vector<Value>& row, Value&) const override {
+    const Value& eval(std::span<const Value> row, Value&) const override {
         return row[static_cast<std::size_t>(index)];
     }
     OperandPtr bind(const std::vector<FieldDef>& fields) const override {
@@ -56,7 +56,7 @@ struct FieldOperand final : Operand {
 struct ConstantOperand final : Operand {
     Value value;
     explicit ConstantOperand(Value v) : value(std::move(v)) {}
-    const Value& eval(const std::vector<Value>&, Value&) const override { return value; }
+    const Value& eval(std::span<const Value>, Value&) const override { return value; }
     OperandPtr bind(const std::vector<FieldDef>&) const override { return std::make_shared<ConstantOperand>(value); }
 };
 
@@ -64,7 +64,7 @@ struct CaseOperand final : Operand {
     OperandPtr inner;
     bool upper = true;
     CaseOperand(OperandPtr i, bool u) : inner(std::move(i)), upper(u) {}
-    const Value& eval(const std::vector<Value>& row, Value& scratch) const override {
+    const Value& eval(std::span<const Value> row, Value& scratch) const override {
         const Value& v = inner->eval(row, scratch);
         if (v.isNull())
             return v;
@@ -84,7 +84,7 @@ struct CaseOperand final : Operand {
     }
 };
 
-bool parseNumberText(const std::string& text, double& out) {
+bool parseNumberText(std::string_view text, double& out) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
     return error == std::errc() && end == text.data() + text.size() && !text.empty();
 }
@@ -105,7 +105,7 @@ bool holds(FilterOp op, int c) {
 // A value as text, read where it stands when it is text already.
 std::string_view textOf(const Value& value, std::string& buffer) {
     if (value.isString())
-        return value.string();
+        return value.bytes();
     buffer = value.toString();
     return buffer;
 }
@@ -138,7 +138,7 @@ bool compare(FilterOp op, const Value& left, const Value& right, bool ignoreCase
         // A number against a text: the text must read as a number.
         const Value& text = left.isNumber() ? right : left;
         double number = 0;
-        if (!text.isString() || !parseNumberText(text.string(), number))
+        if (!text.isString() || !parseNumberText(text.bytes(), number))
             return false;
         return holds(op, left.isNumber() ? compareValues(left, Value(number)) : compareValues(Value(number), right));
     }
@@ -152,7 +152,7 @@ struct CompareNode final : Node {
     bool ignoreCase;
     CompareNode(FilterOp o, OperandPtr l, OperandPtr r, bool i)
         : op(o), left(std::move(l)), right(std::move(r)), ignoreCase(i) {}
-    bool test(const std::vector<Value>& row) const override {
+    bool test(std::span<const Value> row) const override {
         Value leftScratch;
         Value rightScratch;
         return compare(op, left->eval(row, leftScratch), right->eval(row, rightScratch), ignoreCase);
@@ -167,7 +167,7 @@ struct LikeNode final : Node {
     OperandPtr pattern;
     bool negate;
     LikeNode(OperandPtr l, OperandPtr p, bool n) : left(std::move(l)), pattern(std::move(p)), negate(n) {}
-    bool test(const std::vector<Value>& row) const override {
+    bool test(std::span<const Value> row) const override {
         Value textScratch;
         Value maskScratch;
         const Value& text = left->eval(row, textScratch);
@@ -188,7 +188,7 @@ struct LogicNode final : Node {
     NodePtr a;
     NodePtr b;
     LogicNode(Kind k, NodePtr x, NodePtr y = {}) : kind(k), a(std::move(x)), b(std::move(y)) {}
-    bool test(const std::vector<Value>& row) const override {
+    bool test(std::span<const Value> row) const override {
         switch (kind) {
         case And: return a->test(row) && b->test(row);
         case Or: return a->test(row) || b->test(row);
@@ -437,7 +437,7 @@ Filter::Bound Filter::bind(const std::vector<FieldDef>& fields) const {
     return bound;
 }
 
-bool Filter::Bound::accepts(const std::vector<Value>& row) const {
+bool Filter::Bound::accepts(std::span<const Value> row) const {
     return !root_ || root_->test(row);
 }
 

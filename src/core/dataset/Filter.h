@@ -3,6 +3,7 @@
 #include "core/dataset/Value.h"
 
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,7 +75,7 @@ public:
     // A filter with its field names resolved against a dataset's fields, ready to test rows.
     class Bound {
     public:
-        bool accepts(const std::vector<Value>& row) const;
+        bool accepts(std::span<const Value> row) const;
         bool isEmpty() const { return !root_; }
 
     private:

@@ -6,13 +6,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace siops {
 
 namespace {
-
-const std::string emptyText;
 
 // Reads a whole text as a number; false when it is not one.
 template <typename Number> bool parseNumber(std::string_view text, Number& out) {
@@ -44,64 +43,85 @@ template <typename T> int threeWay(const T& a, const T& b) { return a < b ? -1 :
 
 } // namespace
 
-const std::string& Value::string() const {
-    if (const auto* text = std::get_if<std::string>(&data_))
-        return *text;
-    return emptyText;
+void Value::setText(std::string_view text) {
+    kind_ = Kind::Text;
+    size_ = static_cast<std::uint32_t>(text.size());
+    if (size_ <= inlineBytes) {
+        std::memcpy(payload_.inlineText, text.data(), text.size());
+        return;
+    }
+    payload_.heap = new char[text.size()];
+    std::memcpy(payload_.heap, text.data(), text.size());
+}
+
+void Value::copyFrom(const Value& other) {
+    if (other.kind_ == Kind::Text && other.size_ > inlineBytes) {
+        setText(other.bytes());
+        return;
+    }
+    payload_ = other.payload_;
+    size_ = other.size_;
+    kind_ = other.kind_;
+}
+
+bool operator==(const Value& a, const Value& b) {
+    if (a.kind_ != b.kind_)
+        return false;
+    switch (a.kind_) {
+    case Value::Kind::Null: return true;
+    case Value::Kind::Text: return a.bytes() == b.bytes();
+    case Value::Kind::Float: return a.payload_.number == b.payload_.number;
+    case Value::Kind::Integer:
+    case Value::Kind::Date: return a.payload_.integer == b.payload_.integer;
+    }
+    return false;
 }
 
 std::string Value::toString() const {
-    if (const auto* text = std::get_if<std::string>(&data_))
-        return *text;
-    if (const auto* number = std::get_if<double>(&data_))
-        return floatText(*number);
-    if (const auto* number = std::get_if<std::int64_t>(&data_))
-        return integerText(*number);
-    if (const auto* day = std::get_if<QDate>(&data_))
-        return day->toString(QStringLiteral("dd/MM/yyyy")).toStdString();
+    switch (kind_) {
+    case Kind::Text: return string();
+    case Kind::Float: return floatText(payload_.number);
+    case Kind::Integer: return integerText(payload_.integer);
+    case Kind::Date: return toDate().toString(QStringLiteral("dd/MM/yyyy")).toStdString();
+    case Kind::Null: break;
+    }
     return {};
 }
 
 QString Value::toText() const {
-    return fromAnsi(toString());
+    return isString() ? fromAnsi(bytes()) : fromAnsi(toString());
 }
 
 double Value::toFloat() const {
-    if (const auto* number = std::get_if<double>(&data_))
-        return *number;
-    if (const auto* number = std::get_if<std::int64_t>(&data_))
-        return static_cast<double>(*number);
+    if (isFloat())
+        return payload_.number;
+    if (isInteger())
+        return static_cast<double>(payload_.integer);
     double parsed = 0;
-    if (const auto* text = std::get_if<std::string>(&data_); text && parseNumber(*text, parsed))
+    if (isString() && parseNumber(bytes(), parsed))
         return parsed;
     return 0;
 }
 
 std::int64_t Value::toInteger() const {
-    if (const auto* number = std::get_if<std::int64_t>(&data_))
-        return *number;
-    if (const auto* number = std::get_if<double>(&data_)) {
-        if (!std::isfinite(*number) || std::fabs(*number) >= 9.2e18)
+    if (isInteger())
+        return payload_.integer;
+    if (isFloat()) {
+        if (!std::isfinite(payload_.number) || std::fabs(payload_.number) >= 9.2e18)
             return 0;
-        return static_cast<std::int64_t>(*number);
+        return static_cast<std::int64_t>(payload_.number);
     }
     std::int64_t parsed = 0;
-    if (const auto* text = std::get_if<std::string>(&data_); text && parseNumber(*text, parsed))
+    if (isString() && parseNumber(bytes(), parsed))
         return parsed;
     return 0;
-}
-
-QDate Value::toDate() const {
-    if (const auto* day = std::get_if<QDate>(&data_))
-        return *day;
-    return {};
 }
 
 int compareValues(const Value& a, const Value& b) {
     if (a.isNull() || b.isNull())
         return threeWay(!a.isNull(), !b.isNull());
     if (a.isString() && b.isString())
-        return a.string().compare(b.string()) < 0 ? -1 : (a.string() == b.string() ? 0 : 1);
+        return threeWay(a.bytes().compare(b.bytes()), 0);
     if (a.isInteger() && b.isInteger())
         return threeWay(a.toInteger(), b.toInteger());
     if (a.isNumber() && b.isNumber())
@@ -121,16 +141,16 @@ Value coerceToField(const Value& value, const FieldDef& field) {
     };
     switch (field.type) {
     case FieldType::String: {
-        std::string text = value.toString();
-        if (field.width > 0 && text.size() > static_cast<std::size_t>(field.width))
-            text.resize(static_cast<std::size_t>(field.width));
-        return Value(std::move(text));
+        const std::size_t width = field.width > 0 ? static_cast<std::size_t>(field.width) : std::string_view::npos;
+        if (value.isString())
+            return value.bytes().size() > width ? Value(value.bytes().substr(0, width)) : value;
+        return Value(std::string_view(value.toString()).substr(0, width));
     }
     case FieldType::Float: {
         if (value.isNumber())
             return Value(value.toFloat());
         double number = 0;
-        if (value.isString() && parseNumber(value.string(), number))
+        if (value.isString() && parseNumber(value.bytes(), number))
             return Value(number);
         return refuse("numérico");
     }
@@ -140,7 +160,7 @@ Value coerceToField(const Value& value, const FieldDef& field) {
         if (value.isFloat() && std::isfinite(value.toFloat()) && std::fabs(value.toFloat()) < 9.2e18)
             return Value(static_cast<std::int64_t>(std::llround(value.toFloat())));
         std::int64_t number = 0;
-        if (value.isString() && parseNumber(value.string(), number))
+        if (value.isString() && parseNumber(value.bytes(), number))
             return Value(number);
         return refuse("inteiro");
     }

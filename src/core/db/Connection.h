@@ -97,6 +97,9 @@ public:
     // its own text notation (12.50, 2014-01-31): Text columns of Windows-1252 bytes, NULL
     // staying NULL.
     SqlResult selectAsText(const QString& sql, const SqlParams& params = {});
+    // Runs a query and hands its rows to the sink one by one as they are fetched (a dataset
+    // filling itself); returns how many.
+    qint64 fetch(const QString& sql, const SqlParams& params, SqlRowSink& sink);
 
 private:
     struct Attachment;

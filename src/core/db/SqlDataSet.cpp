@@ -2,6 +2,8 @@
 
 #include "core/base/Error.h"
 
+#include <span>
+
 namespace siops {
 namespace {
 
@@ -22,17 +24,26 @@ FieldDef fieldOf(const SqlColumn& column)
 }
 
 // For each field, the result column that feeds it.
-std::vector<int> columnsOf(const std::vector<FieldDef>& fields, const SqlResult& result)
+std::vector<int> columnsOf(const std::vector<FieldDef>& fields, const std::vector<SqlColumn>& columns)
 {
-    std::vector<int> columns;
-    columns.reserve(fields.size());
+    const SqlResult described{columns, {}};
+    std::vector<int> feeding;
+    feeding.reserve(fields.size());
     for (const FieldDef& field : fields) {
-        const int column = result.columnIndex(QString::fromStdString(field.name));
+        const int column = described.columnIndex(QString::fromStdString(field.name));
         if (column < 0)
             throw Error(QStringLiteral("Campo '%1' não encontrado").arg(QString::fromStdString(field.name)));
-        columns.push_back(column);
+        feeding.push_back(column);
     }
-    return columns;
+    return feeding;
+}
+
+bool isEachInItsOwnPlace(const std::vector<int>& columns)
+{
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        if (columns[i] != static_cast<int>(i))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -42,35 +53,60 @@ SqlDataSet::SqlDataSet(Connection& connection, QString commandText, std::vector<
 {
 }
 
-std::vector<FieldDef> SqlDataSet::fieldsFor(const SqlResult& result) const
+std::vector<FieldDef> SqlDataSet::fieldsFor(const std::vector<SqlColumn>& columns) const
 {
     if (!fieldList_.empty())
         return fieldList_;
     std::vector<FieldDef> fields;
-    for (const SqlColumn& column : result.columns)
+    for (const SqlColumn& column : columns)
         fields.push_back(fieldOf(column));
     return fields;
 }
+
+// Fills the dataset as the cursor fetches: the fields once the result's columns are known, then
+// each row straight into the dataset, each result column to its field (appendLoaded converts it
+// to the field's type). Fields in the result's own order take the row as it comes; others are
+// put in order in one row kept for the whole fetch.
+class SqlDataSet::Loader : public SqlRowSink {
+public:
+    explicit Loader(SqlDataSet& dataSet) : dataSet_(dataSet) {}
+
+    void columns(const std::vector<SqlColumn>& columns) override
+    {
+        std::vector<FieldDef> fields = dataSet_.fieldsFor(columns);
+        feeding_ = columnsOf(fields, columns);
+        inResultOrder_ = feeding_.size() == columns.size() && isEachInItsOwnPlace(feeding_);
+        ordered_.resize(feeding_.size());
+        dataSet_.setFields(std::move(fields));
+        dataSet_.DataSet::open();
+        dataSet_.beginLoad();
+    }
+
+    void row(std::span<Value> values) override
+    {
+        if (inResultOrder_) {
+            dataSet_.appendLoaded(values);
+            return;
+        }
+        for (std::size_t field = 0; field < feeding_.size(); ++field)
+            ordered_[field] = std::move(values[static_cast<std::size_t>(feeding_[field])]);
+        dataSet_.appendLoaded(std::span<Value>(ordered_));
+    }
+
+private:
+    SqlDataSet& dataSet_;
+    std::vector<int> feeding_;
+    bool inResultOrder_ = false;
+    std::vector<Value> ordered_;
+};
 
 void SqlDataSet::open()
 {
     if (isActive())
         return;
-    SqlResult result = connection_->select(commandText_, params_);
-    std::vector<FieldDef> fields = fieldsFor(result);
-    const std::vector<int> columns = columnsOf(fields, result);
-    setFields(std::move(fields));
-    DataSet::open();
     try {
-        beginLoad();
-        // Each result column goes to its field; appendLoaded converts it to the field's type.
-        for (std::vector<Value>& row : result.rows) {
-            std::vector<Value> values;
-            values.reserve(columns.size());
-            for (const int column : columns)
-                values.push_back(std::move(row[static_cast<std::size_t>(column)]));
-            appendLoaded(std::move(values));
-        }
+        Loader loader(*this);
+        connection_->fetch(commandText_, params_, loader);
         endLoad();
     } catch (...) {
         close();

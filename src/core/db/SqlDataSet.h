@@ -36,7 +36,8 @@ public:
     void open() override;
 
 private:
-    std::vector<FieldDef> fieldsFor(const SqlResult& result) const;
+    class Loader;
+    std::vector<FieldDef> fieldsFor(const std::vector<SqlColumn>& columns) const;
 
     Connection* connection_;
     QString commandText_;

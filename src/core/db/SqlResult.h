@@ -3,6 +3,7 @@
 #include "core/db/SqlParams.h"
 
 #include <QString>
+#include <span>
 #include <vector>
 
 namespace siops {
@@ -25,6 +26,16 @@ struct SqlResult {
 
     // The column of a name (letter case ignored), or -1.
     int columnIndex(const QString& name) const;
+};
+
+// Takes a query's rows one by one as the cursor fetches them, so that they go where they are
+// kept without being held twice: first the columns, then each row's values, which the receiver
+// may move from (the same row is filled again for the next one).
+class SqlRowSink {
+public:
+    virtual ~SqlRowSink() = default;
+    virtual void columns(const std::vector<SqlColumn>& columns) = 0;
+    virtual void row(std::span<Value> values) = 0;
 };
 
 } // namespace siops

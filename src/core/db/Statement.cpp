@@ -34,20 +34,30 @@ void writeAt(unsigned char* buffer, unsigned offset, const T& value)
 }
 
 // The double nearest to scaled × 10^scale. Reading the exact decimal text gives the correctly
-// rounded value; multiplying by 0.01 and the like would add a second rounding.
+// rounded value; multiplying by 0.01 and the like would add a second rounding. When both the
+// digits and the power of ten are exact doubles, one division rounds just once and gives the
+// same value without the text.
 double exactDecimal(std::int64_t scaled, int scale)
 {
+    static constexpr double powersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr std::int64_t exactDigits = std::int64_t{1} << 53;
+    if (scale <= 0 && -scale < static_cast<int>(std::size(powersOfTen)) && scaled > -exactDigits &&
+        scaled < exactDigits)
+        return static_cast<double>(scaled) / powersOfTen[-scale];
     const std::string text = std::to_string(scaled) + 'e' + std::to_string(scale);
     double value = 0;
     std::from_chars(text.data(), text.data() + text.size(), value);
     return value;
 }
 
+// The engine counts days from 17 November 1858 (the Modified Julian Day); QDate counts Julian
+// days, in the same proleptic Gregorian calendar.
 QDate toDate(ISC_DATE date)
 {
-    unsigned year = 0, month = 0, day = 0;
-    util()->decodeDate(date, &year, &month, &day);
-    return QDate(static_cast<int>(year), static_cast<int>(month), static_cast<int>(day));
+    constexpr qint64 julianDayOfEngineDayZero = 2400001;
+    return QDate::fromJulianDay(julianDayOfEngineDayZero + date);
 }
 
 ISC_DATE encodeDate(QDate date)
@@ -180,34 +190,38 @@ struct OutputColumn {
     int width() const { return type == SQL_TEXT || type == SQL_VARYING ? static_cast<int>(length) : 0; }
 };
 
+// Converts each fetched row from the client's message to values in one row kept for the whole
+// fetch, and hands it to the sink.
 class ResultReader {
 public:
     ResultReader(ThrowStatusWrapper* st, Firebird::IAttachment* attachment, Firebird::ITransaction* transaction,
-                 Firebird::IMessageMetadata* metadata)
-        : st_(st), attachment_(attachment), transaction_(transaction)
+                 Firebird::IMessageMetadata* metadata, SqlRowSink& sink)
+        : st_(st), attachment_(attachment), transaction_(transaction), sink_(sink)
     {
         const unsigned count = metadata->getCount(st);
+        std::vector<SqlColumn> described;
         for (unsigned i = 0; i < count; ++i) {
             OutputColumn column{metadata->getType(st, i) & ~1u, metadata->getScale(st, i), metadata->getLength(st, i),
                                 metadata->getOffset(st, i), metadata->getNullOffset(st, i)};
             QString name = QString::fromLatin1(metadata->getAlias(st, i));
             if (name.isEmpty())
                 name = QString::fromLatin1(metadata->getField(st, i));
-            result_.columns.push_back({name, column.kind(), column.width()});
+            described.push_back({name, column.kind(), column.width()});
             columns_.push_back(column);
         }
+        row_.resize(columns_.size());
+        sink_.columns(described);
     }
 
     void readRow(const unsigned char* buffer)
     {
-        std::vector<Value> row;
-        row.reserve(columns_.size());
-        for (const OutputColumn& column : columns_)
-            row.push_back(readAt<short>(buffer, column.nullOffset) != 0 ? Value() : value(column, buffer));
-        result_.rows.push_back(std::move(row));
+        for (std::size_t i = 0; i < columns_.size(); ++i) {
+            const OutputColumn& column = columns_[i];
+            const bool null = readAt<short>(buffer, column.nullOffset) != 0;
+            makeInPlace(row_[i], [&] { return null ? Value() : value(column, buffer); });
+        }
+        sink_.row(row_);
     }
-
-    SqlResult take() { return std::move(result_); }
 
 private:
     Value value(const OutputColumn& column, const unsigned char* buffer)
@@ -215,10 +229,10 @@ private:
         const unsigned at = column.offset;
         switch (column.type) {
         case SQL_TEXT:
-            return std::string(reinterpret_cast<const char*>(buffer + at), column.length);
+            return std::string_view(reinterpret_cast<const char*>(buffer + at), column.length);
         case SQL_VARYING:
-            return std::string(reinterpret_cast<const char*>(buffer + at + sizeof(unsigned short)),
-                               readAt<unsigned short>(buffer, at));
+            return std::string_view(reinterpret_cast<const char*>(buffer + at + sizeof(unsigned short)),
+                                    readAt<unsigned short>(buffer, at));
         case SQL_SHORT:
             return whole(column, std::int64_t{readAt<qint16>(buffer, at)});
         case SQL_LONG:
@@ -281,7 +295,22 @@ private:
     ThrowStatusWrapper* st_;
     Firebird::IAttachment* attachment_;
     Firebird::ITransaction* transaction_;
+    SqlRowSink& sink_;
     std::vector<OutputColumn> columns_;
+    std::vector<Value> row_;
+};
+
+// Keeps a whole result.
+class ResultCollector : public SqlRowSink {
+public:
+    void columns(const std::vector<SqlColumn>& columns) override { result_.columns = columns; }
+    void row(std::span<Value> values) override
+    {
+        result_.rows.emplace_back(std::make_move_iterator(values.begin()), std::make_move_iterator(values.end()));
+    }
+    SqlResult take() { return std::move(result_); }
+
+private:
     SqlResult result_;
 };
 
@@ -335,24 +364,33 @@ qint64 execute(Firebird::IAttachment* attachment, Firebird::ITransaction* transa
     return withPrepared(attachment, transaction, sql, params, run);
 }
 
-SqlResult select(Firebird::IAttachment* attachment, Firebird::ITransaction* transaction, const PositionalSql& sql,
-                 const SqlParams& params, ResultForm form)
+qint64 fetch(Firebird::IAttachment* attachment, Firebird::ITransaction* transaction, const PositionalSql& sql,
+             const SqlParams& params, SqlRowSink& sink, ResultForm form)
 {
-    const auto fetch = [&](ThrowStatusWrapper* st, Firebird::IStatement* statement, InputMessage& input) {
+    const auto fetchRows = [&](ThrowStatusWrapper* st, Firebird::IStatement* statement, InputMessage& input) {
         MetadataRef output(statement->getOutputMetadata(st));
         if (form == ResultForm::Text)
             output = asText(st, output.get());
         ResultSetRef cursor(
             statement->openCursor(st, transaction, input.metadata(), input.buffer(), output.get(), 0));
-        ResultReader reader(st, attachment, transaction, output.get());
+        ResultReader reader(st, attachment, transaction, output.get(), sink);
         std::vector<unsigned char> row(output->getMessageLength(st));
-        while (cursor->fetchNext(st, row.data()) == Firebird::IStatus::RESULT_OK)
+        qint64 rows = 0;
+        for (; cursor->fetchNext(st, row.data()) == Firebird::IStatus::RESULT_OK; ++rows)
             reader.readRow(row.data());
         cursor->close(st);
         consumed(cursor);
-        return reader.take();
+        return rows;
     };
-    return withPrepared(attachment, transaction, sql, params, fetch);
+    return withPrepared(attachment, transaction, sql, params, fetchRows);
+}
+
+SqlResult select(Firebird::IAttachment* attachment, Firebird::ITransaction* transaction, const PositionalSql& sql,
+                 const SqlParams& params, ResultForm form)
+{
+    ResultCollector collector;
+    fetch(attachment, transaction, sql, params, collector, form);
+    return collector.take();
 }
 
 } // namespace siops::fb

@@ -19,6 +19,10 @@ enum class ResultForm { Native, Text };
 qint64 execute(Firebird::IAttachment* attachment, Firebird::ITransaction* transaction, const PositionalSql& sql,
                const SqlParams& params);
 
+// Runs a query and hands its rows to the sink as they are fetched; returns how many.
+qint64 fetch(Firebird::IAttachment* attachment, Firebird::ITransaction* transaction, const PositionalSql& sql,
+             const SqlParams& params, SqlRowSink& sink, ResultForm form = ResultForm::Native);
+
 // Runs a query and fetches all its rows.
 SqlResult select(Firebird::IAttachment* attachment, Firebird::ITransaction* transaction, const PositionalSql& sql,
                  const SqlParams& params, ResultForm form = ResultForm::Native);

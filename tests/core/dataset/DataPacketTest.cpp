@@ -489,3 +489,94 @@ TEST_F(DataPacketFileTest, FailedSaveLeavesTheOldFileWhole) {
     EXPECT_EQ(fileBytes(target), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("lista.xml")});
 }
+
+// Names that the code page allows but that are no XML names: each must come back from the file
+// under its own name, holding its own value.
+class WritableFieldNameTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(WritableFieldNameTest, ComesBackFromTheFileUnderItsOwnName) {
+    const std::string name = GetParam();
+    DataSet ds;
+    ds.setFields({FieldDef::string(name, 10), FieldDef::string("CODIGO", 10)});
+    ds.createDataSet();
+    ds.append();
+    ds.setValue(0, Value("valor"));
+    ds.setString("CODIGO", "4111");
+    ds.post();
+    const std::string packet = writeDataPacket(ds);
+
+    DataSet back;
+    ASSERT_NO_THROW(readDataPacket(back, packet)) << packet;
+    EXPECT_EQ(back.fields()[0].name, name);
+    EXPECT_EQ(back.valueAt(0, 0), Value("valor"));
+    EXPECT_EQ(back.asString("CODIGO"), "4111");
+    EXPECT_EQ(writeDataPacket(back), packet);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, WritableFieldNameTest,
+                         ::testing::Values("A\\B", "A;B", "A+B", "1CAMPO", "9", "-A", ".A", "A:B", "[A]", "{A}",
+                                           "A|B~C", "A@B`C^D", "A,B", "A\xC7\xC3O", "VALOR (R$)", "rowstate"));
+
+TEST(DataPacketWriter, NamesThatCouldNotComeBackAreRefusedBeforeAnythingIsWritten) {
+    const std::vector<std::vector<std::string>> refused = {
+        {""}, {std::string("A\0B", 3)}, {"RowState"}, {"A B", "A_B"}, {"X*", "X?"}};
+    for (const std::vector<std::string>& names : refused) {
+        DataSet ds;
+        std::vector<FieldDef> fields;
+        for (const std::string& name : names)
+            fields.push_back(FieldDef::string(name, 10));
+        ds.setFields(fields);
+        ds.createDataSet();
+        EXPECT_THROW(writeDataPacket(ds), Error) << names[0];
+        QTemporaryDir dir;
+        EXPECT_THROW(saveToFile(ds, dir.filePath(QStringLiteral("lista.xml"))), Error);
+        EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    }
+}
+
+TEST(DataPacketReader, RowsStandingBeforeTheFieldsAreReadToo) {
+    DataSet ds;
+    readDataPacket(ds, "<DATAPACKET><ROWDATA><ROW RowState=\"4\" B=\"2\" A=\"x\"/><ROW A=\"y\"/></ROWDATA><METADATA>"
+                       "<FIELDS><FIELD attrname=\"A\" fieldtype=\"string\" WIDTH=\"5\"/><FIELD attrname=\"B\" "
+                       "fieldtype=\"r8\"/></FIELDS><PARAMS CHANGE_LOG=\"1 0 4\"/></METADATA></DATAPACKET>");
+    ASSERT_EQ(ds.recordCount(), 2);
+    EXPECT_EQ(ds.valueAt(0, 0), Value("x"));
+    EXPECT_EQ(ds.valueAt(0, 1), Value(2.0));
+    EXPECT_EQ(ds.storedRow(1).state, row_state::Inserted);
+    EXPECT_EQ(ds.valueAt(1, 0), Value("y"));
+    EXPECT_EQ(ds.changeCount(), 1);
+}
+
+TEST(DataPacketReader, AttributesOutOfFieldOrderAmongManyFieldsLandInTheirFields) {
+    // Far apart, missing ones between, backwards: each attribute finds its field by name.
+    constexpr int count = 300;
+    std::string packet = "<DATAPACKET><METADATA><FIELDS>";
+    for (int f = 0; f < count; ++f)
+        packet += "<FIELD attrname=\"F" + std::to_string(f) + "\" fieldtype=\"r8\"/>";
+    packet += "</FIELDS></METADATA><ROWDATA><ROW";
+    for (int f = count - 1; f >= 0; f -= 7)
+        packet += " F" + std::to_string(f) + "=\"" + std::to_string(f) + "\"";
+    packet += "/></ROWDATA></DATAPACKET>";
+    DataSet ds;
+    readDataPacket(ds, packet);
+    for (int f = 0; f < count; ++f) {
+        if ((count - 1 - f) % 7 == 0)
+            EXPECT_EQ(ds.valueAt(0, f), Value(double(f))) << f;
+        else
+            EXPECT_TRUE(ds.valueAt(0, f).isNull()) << f;
+    }
+}
+
+// Markup the reader cannot take: refused, never read past the end of the text.
+INSTANTIATE_TEST_SUITE_P(
+    Markup, InvalidPacketTest,
+    ::testing::Values(InvalidCase{"UnquotedValue", "<DATAPACKET><METADATA><FIELDS><FIELD attrname=A/>"},
+                      InvalidCase{"UnendedValue", "<DATAPACKET><METADATA x=\"1></METADATA></DATAPACKET>"},
+                      InvalidCase{"AttributeWithoutValue", "<DATAPACKET><METADATA x></METADATA></DATAPACKET>"},
+                      InvalidCase{"UnendedComment", "<DATAPACKET><!-- </DATAPACKET>"},
+                      InvalidCase{"UnendedDeclaration", "<?xml version=\"1.0\""},
+                      InvalidCase{"UnendedTag", "<DATAPACKET><METADATA"},
+                      InvalidCase{"NamelessElement", "<DATAPACKET>< /></DATAPACKET>"},
+                      InvalidCase{"StrayEndTag", "</DATAPACKET>"},
+                      InvalidCase{"HalfOpenEndTag", "<DATAPACKET></DATAPACKET"}),
+    [](const auto& info) { return std::string(info.param.name); });

@@ -513,3 +513,44 @@ TEST_F(PageFixture, ClosedDatasetRefusesCursorWorkAndReopensEmpty) {
     EXPECT_EQ(ds.fieldCount(), 3);
     EXPECT_TRUE(ds.isNull("CODRE"));
 }
+
+TEST(DataSetStorage, ManyRowsKeepTheirValuesWhereTheyStandThroughChangesAndAMerge) {
+    // Enough rows to fill several blocks of the store, with texts kept inside the value and
+    // texts kept apart.
+    constexpr int rows = 30000;
+    const auto description = [](int i) { return "Descri\xE7\xE3o longa da conta n\xFAmero " + std::to_string(i); };
+    DataSet ds;
+    ds.setFields({FieldDef::string("CODIGO", 20), FieldDef::string("DESCRICAO", 80), FieldDef::float64("VALOR")});
+    ds.createDataSet();
+    ds.append();
+    ds.setString("CODIGO", "0");
+    ds.post();
+    const Value& first = ds.valueAt(0, 0);  // stays where it is while rows are added
+    ds.beginLoad();
+    for (int i = 1; i < rows; ++i)
+        ds.appendLoaded({Value(std::to_string(i)), Value(description(i)), Value(i * 0.5)});
+    ds.endLoad();
+    EXPECT_EQ(&first, &ds.valueAt(0, 0));
+    EXPECT_EQ(first, Value("0"));
+
+    ASSERT_TRUE(ds.locate("CODIGO", Value("12345")));
+    ds.edit();
+    ds.setString("DESCRICAO", "alterada");
+    ds.post();
+    ASSERT_TRUE(ds.locate("CODIGO", Value("20000")));
+    ds.deleteRow();
+    ds.mergeChangeLog();
+
+    EXPECT_EQ(ds.storedCount(), rows - 1);
+    EXPECT_EQ(ds.changeCount(), 0);
+    ASSERT_TRUE(ds.locate("CODIGO", Value("12345")));
+    EXPECT_EQ(ds.asString("DESCRICAO"), "alterada");
+    EXPECT_FALSE(ds.locate("CODIGO", Value("20000")));
+    for (const int i : {1, 9999, 20001, rows - 1}) {
+        ASSERT_TRUE(ds.locate("CODIGO", Value(std::to_string(i))));
+        EXPECT_EQ(ds.asString("DESCRICAO"), description(i));
+        EXPECT_EQ(ds.asFloat("VALOR"), i * 0.5);
+        const int record = ds.visibleRecordsInDefaultOrder()[std::size_t(ds.recNo() - 1)];
+        EXPECT_EQ(ds.storedRow(record).values[0], Value(std::to_string(i)));
+    }
+}

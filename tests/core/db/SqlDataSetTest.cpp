@@ -81,6 +81,54 @@ TEST_F(SqlDataSetOnSums, AFieldMissingFromTheResultOrAFailedQueryLeavesItClosed)
     EXPECT_FALSE(sums.isActive());
 }
 
+TEST_F(SqlDataSetOnSums, FieldsInAnotherOrderThanTheResultTakeTheirOwnColumns)
+{
+    SqlDataSet sums(connection, QStringLiteral("SELECT EMPRESA, CODIGO, VALOR, DATA FROM SOMAS ORDER BY DATA"),
+                    {FieldDef::date("DATA"), FieldDef::float64("VALOR"), FieldDef::string("CODIGO", 25)});
+    sums.open();
+    ASSERT_EQ(sums.recordCount(), 3);
+    const std::vector<std::vector<Value>> expected{
+        {Value(QDate(2013, 7, 1)), Value(0.1), Value()},
+        {Value(QDate(2014, 3, 1)), Value(1234.57), Value("3319011000000000000000001")},
+        {Value(QDate(2014, 7, 1)), Value(), Value("33190")},
+    };
+    for (int row = 0; row < 3; ++row)
+        for (int field = 0; field < 3; ++field)
+            EXPECT_EQ(sums.valueAt(row, field), expected[std::size_t(row)][std::size_t(field)]) << row << field;
+}
+
+TEST_F(SqlDataSetOnSums, ExactDecimalsAndDatesArriveAsTheEnginesOwnTextReads)
+{
+    const QString sql = QStringLiteral(
+        "SELECT CAST(V AS NUMERIC(18,4)) AS N, CAST(D AS DATE) AS D FROM (SELECT -0.0001 AS V, '0001-01-01' AS D "
+        "FROM RDB$DATABASE UNION ALL SELECT 98765.4321, '1858-11-17' FROM RDB$DATABASE UNION ALL SELECT "
+        "900719925474.0993, '1858-11-16' FROM RDB$DATABASE UNION ALL SELECT -922337203685477.5807, '9999-12-31' "
+        "FROM RDB$DATABASE UNION ALL SELECT 0.1, '2014-02-28' FROM RDB$DATABASE)");
+    SqlDataSet values(connection, sql);
+    values.open();
+    const SqlResult texts = connection.selectAsText(sql);
+    ASSERT_EQ(values.recordCount(), 5);
+    for (int row = 0; row < 5; ++row) {
+        const std::vector<Value>& text = texts.rows[std::size_t(row)];
+        EXPECT_EQ(values.valueAt(row, 0), Value(std::stod(text[0].string()))) << text[0].string();
+        EXPECT_EQ(values.valueAt(row, 1).toDate(), QDate::fromString(QString::fromLatin1(text[1].string()), Qt::ISODate))
+            << text[1].string();
+    }
+}
+
+TEST_F(SqlDataSetOnSums, AValueThatCannotBecomeItsFieldsTypeLeavesItClosedAndTheConnectionUsable)
+{
+    SqlDataSet sums(connection, QStringLiteral("SELECT CODIGO FROM SOMAS UNION ALL SELECT 'x' FROM RDB$DATABASE"),
+                    {FieldDef::float64("CODIGO")});
+    EXPECT_THROW(sums.open(), Error);
+    EXPECT_FALSE(sums.isActive());
+    EXPECT_EQ(sums.recordCount(), 0);
+
+    SqlDataSet count(connection, QStringLiteral("SELECT COUNT(*) AS N FROM SOMAS"));
+    count.open();
+    EXPECT_EQ(count.asFloat("N"), 3);
+}
+
 TEST(SqlDataSet, AnAbortedConnectReachesTheOpenerAsAnOrdinaryError)
 {
     Connection connection;
