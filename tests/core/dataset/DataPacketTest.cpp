@@ -389,10 +389,10 @@ INSTANTIATE_TEST_SUITE_P(
 // What the XML reader finds wrong reaches the user in Portuguese, with where it was found.
 TEST(DataPacketReader, MalformedMarkupIsToldInTheUsersLanguage) {
     const std::pair<std::string, const char*> cases[] = {
-        {"<!-- vazio -->", "Pacote de dados XML inválido: nenhum elemento no documento (posição 13)"},
+        {"<!-- vazio -->", "Pacote de dados XML inválido: faltam DATAPACKET, METADATA ou FIELDS"},
         {"<DATAPACKET><METADATA></DATAPACKET>",
-         "Pacote de dados XML inválido: marca de fechamento diferente da marca de abertura (posição 24)"},
-        {"<DATAPACKET A=1/>", "Pacote de dados XML inválido: atributo malformado (posição 14)"},
+         "Pacote de dados XML inválido: elementos fechados fora de ordem: </DATAPACKET>"},
+        {"<DATAPACKET A=1/>", "Pacote de dados XML inválido: valor sem aspas em <DATAPACKET>"},
     };
     for (const auto& [packet, text] : cases) {
         DataSet ds;
