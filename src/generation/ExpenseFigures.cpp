@@ -1,0 +1,128 @@
+#include "generation/ExpenseFigures.h"
+
+#include "core/Routines.h"
+
+#include <QStringList>
+#include <unordered_map>
+
+namespace siops {
+
+QString bimonthlyExpenseText(ExpenseView view, bool perEntity)
+{
+    const bool byCategory = view == ExpenseView::ByCategory;
+    const QStringList columns{
+        perEntity ? QStringLiteral("D.EMPRESA") : QStringLiteral("CAST('0' AS INTEGER) AS EMPRESA"),
+        byCategory ? QStringLiteral("C.CONTA_SIOPS AS CATEC") : QStringLiteral("D.SUBFUNCAO"),
+        QStringLiteral("SUM((A.DOTAC)+(A.ALTDO)) AS PREV_ATUAL"),
+        QStringLiteral("SUM(A.EMPATUAL) AS EMPENHADO"),
+        QStringLiteral("SUM(A.LIQATUAL) AS LIQUIDADO"),
+        QStringLiteral("SUM(A.PAGOATUAL) AS PAGO"),
+    };
+    return QStringLiteral("SELECT   ") + columns.join(QStringLiteral(",   ")) +
+           QStringLiteral(" from DESPESA_NIVEL(:DATAINI,:DATAFIM) AS A INNER JOIN DESDIS AS D ON D.FICHA=A.FICHA") +
+           (byCategory ? QStringLiteral(" INNER JOIN TABCATEC AS C ON C.CATEC = A.CATEC") : QString()) +
+           QStringLiteral(" WHERE     (D.EXTRA = 'N') AND (D.FUNCAO LIKE '10%') GROUP BY 1,2");
+}
+
+std::string expenseKeyField(ExpenseView view)
+{
+    return view == ExpenseView::ByCategory ? "CATEC" : "SUBFUNCAO";
+}
+
+const std::vector<std::string>& expenseAmountSources(ExpensePass pass)
+{
+    static const std::vector<std::string> execution{"PREV_ATUAL", "EMPENHADO", "LIQUIDADO", "PAGO"};
+    static const std::vector<std::string> budget{"DOTACAO"};
+    return pass == ExpensePass::CurrentExercise ? budget : execution;
+}
+
+const std::vector<std::string>& expenseAmountTargets(ExpensePass pass)
+{
+    static const std::vector<std::string> execution{"VALOR1", "VALOR2", "VALOR3", "VALOR4"};
+    static const std::vector<std::string> budget{"VALOR5"};
+    return pass == ExpensePass::CurrentExercise ? budget : execution;
+}
+
+namespace {
+
+// The rows of the generation dataset by their whole CODIGO: the first row of each code, as a
+// locate would find it, kept up to date as the pass adds rows.
+class StoredCodes {
+public:
+    explicit StoredCodes(DataSet& generation)
+    {
+        const int codigo = generation.fieldIndex("CODIGO");
+        for (generation.first(); !generation.eof(); generation.next())
+            rows_.try_emplace(generation.value(codigo).toString(), generation.bookmark());
+    }
+
+    const Bookmark* find(const std::string& code) const
+    {
+        const auto found = rows_.find(code);
+        return found == rows_.end() ? nullptr : &found->second;
+    }
+
+    void add(const std::string& code, Bookmark row) { rows_.try_emplace(code, row); }
+
+private:
+    std::unordered_map<std::string, Bookmark> rows_;
+};
+
+// The SIOPS expense code's first nine characters: what the category's relationship held when
+// expense codes had nine digits.
+constexpr std::size_t kCategoryCodeWidth = 9;
+
+void setAmounts(DataSet& generation, const std::vector<std::string>& targets, const std::vector<double>& sums)
+{
+    for (std::size_t i = 0; i < targets.size(); ++i)
+        generation.setFloat(targets[i], ARREDONDA_VALOR(sums[i], 2));
+}
+
+void appendRow(ExpenseView view, DataSet& generation, const DataSet& codeList, const std::vector<std::string>& targets,
+               const std::vector<double>& sums)
+{
+    generation.append();
+    for (const char* field : {"TIPO", "CODIGO", "CHAVE", "TAG"})
+        generation.setValue(field, codeList.value(field));
+    if (view == ExpenseView::ByCategory)
+        generation.setValue("CATEC", Value(codeList.value("CODIGO").toString().substr(0, kCategoryCodeWidth)));
+    setAmounts(generation, targets, sums);
+    generation.post();
+}
+
+} // namespace
+
+int matchExpenseCodes(ExpenseView view, ExpensePass pass, DataSet& codeList, const SummedSource& sums,
+                      DataSet& generation, const std::function<void()>& rowDone)
+{
+    const bool currentExercise = pass == ExpensePass::CurrentExercise;
+    const bool looksForStoredRow = view == ExpenseView::ByCategory || currentExercise;
+    const std::vector<std::string>& targets = expenseAmountTargets(pass);
+    StoredCodes stored(generation);
+
+    if (currentExercise)
+        codeList.first();
+    int count = 0;
+    for (; !codeList.eof(); codeList.next()) {
+        const std::string code = codeList.value("CODIGO").toString();
+        if (const std::vector<double>* figures = sums.find(code)) {
+            const Bookmark* row = looksForStoredRow ? stored.find(code) : nullptr;
+            if (!row) {
+                appendRow(view, generation, codeList, targets, *figures);
+                stored.add(code, generation.bookmark());
+                ++count;
+            } else if (currentExercise) {
+                generation.gotoBookmark(*row);
+                generation.edit();
+                setAmounts(generation, targets, *figures);
+                generation.post();
+                ++count;
+            }
+        }
+        if (rowDone)
+            rowDone();
+    }
+    return count;
+}
+
+} // namespace siops
