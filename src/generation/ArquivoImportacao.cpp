@@ -1,0 +1,141 @@
+#include "generation/ArquivoImportacao.h"
+
+#include "core/RegionalSettings.h"
+#include "core/Routines.h"
+#include "core/base/Ansi.h"
+#include "core/base/Error.h"
+#include "core/base/MessageService.h"
+#include "core/dataset/DataSet.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cmath>
+#include <vector>
+
+namespace siops {
+
+const QString kFalhaArquivoImportacao = QStringLiteral(
+    "Não foi possivel inserir registro no arquivo de importação \"SIOPS\".\r\n"
+    "Se o aplicativo do \"SIOPS\" estiver em execução feche-o e tente novamente!");
+
+namespace {
+
+struct FileKind {
+    const char* prefix;
+    const char* suffix;
+    bool dotted;  // the revenue and expense codes are written in their dotted form
+};
+
+const FileKind kKinds[3] = {
+    {"EXP_03_M", "Receita_Adm_Direta.IMPT", true},
+    {"EXP_01_M", "Despesa_Adm_Direta.IMPT", true},
+    {"EXP_05_M", "SubFuncao_Adm_Direta.IMPT", false},
+};
+
+// One amount of a line: its dataset field and the label that names the figure and its period.
+struct AmountField {
+    const char* field;
+    QString label;
+};
+
+// The annual files set last year's execution beside this year's budget; the bimonthly files
+// the current year up to the end of the bimester.
+std::vector<AmountField> amountFields(const ImportFileRequest& r)
+{
+    const QString last = QString::number(wholeNumber(r.year) - 1);
+    const QString upTo = QStringLiteral("- Até ") + r.bimester + u' ' + r.year;
+    const bool annual = r.run == RunKind::Anual;
+    if (r.branch == BranchKind::Receita) {
+        if (annual)
+            return {{"VALOR1", QStringLiteral("Previsão Atualizada ") + last},
+                    {"VALOR2", QStringLiteral("Receitas Realizadas ") + last},
+                    {"VALOR3", QStringLiteral("Receita Orçada ") + r.year}};
+        return {{"VALOR1", QStringLiteral("Previsão Atualizada ") + r.year},
+                {"VALOR2", QStringLiteral("Receitas Realizadas ") + upTo}};
+    }
+    if (annual)
+        return {{"VALOR1", QStringLiteral("Dotação Atualizada ") + last},
+                {"VALOR2", QStringLiteral("Despesa Empenhada ") + last},
+                {"VALOR3", QStringLiteral("Despesa Liquidada ") + last},
+                {"VALOR4", QStringLiteral("Despesa Paga ") + last},
+                {"VALOR5", QStringLiteral("Despesa Orçada ") + r.year}};
+    return {{"VALOR1", QStringLiteral("Dotação Atualizada ") + r.year},
+            {"VALOR2", QStringLiteral("Despesa Empenhada ") + upTo},
+            {"VALOR3", QStringLiteral("Despesa Liquidada ") + upTo},
+            {"VALOR4", QStringLiteral("Despesa Paga ") + upTo}};
+}
+
+QString groupThousands(const QString& digits, const QString& separator)
+{
+    QString grouped;
+    const qsizetype count = digits.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i > 0 && (count - i) % 3 == 0)
+            grouped += separator;
+        grouped += digits.at(i);
+    }
+    return grouped;
+}
+
+bool endsWithSeparator(const QString& folder)
+{
+    return folder.endsWith(u'/') || folder.endsWith(u'\\');
+}
+
+} // namespace
+
+QString importFileName(const ImportFileRequest& request)
+{
+    QString folder = request.folder;
+    if (!folder.isEmpty() && !endsWithSeparator(folder))
+        folder += QDir::separator();
+    const FileKind& kind = kKinds[int(request.branch)];
+    return folder + QLatin1String(kind.prefix) + request.ibge + request.versionCode + QLatin1String(kind.suffix);
+}
+
+QString formatAmount(double value)
+{
+    const RegionalSettings& regional = RegionalSettings::current();
+    const double rounded = ARREDONDA_VALOR(value, 2);
+    const QString fixed = QString::number(std::fabs(rounded), 'f', 2);
+    const qsizetype point = fixed.indexOf(u'.');
+    return (rounded < 0 ? QStringLiteral("-") : QString()) + groupThousands(fixed.left(point), regional.thousandSeparator)
+           + regional.decimalSeparator + fixed.mid(point + 1);
+}
+
+std::string importFileLine(const DataSet& rows, const ImportFileRequest& request)
+{
+    const FileKind& kind = kKinds[int(request.branch)];
+    const QString& sep = request.separator;
+    const QString code = rows.asText("CODIGO");
+    QString line = COMPLETA_ZEROS(rows.asText("TIPO"), 2) + sep + (kind.dotted ? FORMATA_CODIGO_SIOPS(code) : code) + sep;
+    int index = 0;
+    for (const AmountField& amount : amountFields(request)) {
+        line += QStringLiteral("V%1:[>").arg(index++) + formatAmount(rows.asFloat(amount.field))
+                + QStringLiteral("<]:-(") + amount.label + u')' + sep;
+    }
+    line += rows.asText("CHAVE") + sep + rows.asText("TAG") + sep + QStringLiteral("\r\n");
+    return toAnsi(line);
+}
+
+bool writeImportFile(DataSet& rows, const ImportFileRequest& request, const FileWriter& writer)
+{
+    const QString path = importFileName(request);
+    // A folder that is not there is no passing trouble of the collector: the run stops on it.
+    if (!QFileInfo(path).absoluteDir().exists())
+        throw Error(QStringLiteral("Cannot create file \"%1\". The system cannot find the path specified").arg(path));
+    std::string content;
+    rows.setIndexFieldNames("CODIGO");
+    for (rows.first(); !rows.eof(); rows.next())
+        content += importFileLine(rows, request);
+    try {
+        writer(path, content);
+    } catch (const Error&) {
+        // The collector may hold the old file open; the user closes it and tries again.
+        showWarning(kFalhaArquivoImportacao);
+        return false;
+    }
+    return true;
+}
+
+} // namespace siops

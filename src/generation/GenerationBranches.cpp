@@ -1,0 +1,20 @@
+#include "generation/GeracaoRun.h"
+#include "generation/ReceitaBranch.h"
+
+namespace siops {
+
+// The branch that serves each kind of collector file. A kind without one is left out of the run.
+std::unique_ptr<GenerationBranch> createGenerationBranch(BranchKind kind)
+{
+    switch (kind) {
+    case BranchKind::Receita:
+        return std::make_unique<ReceitaBranch>();
+    case BranchKind::Despesa:
+        return nullptr;
+    case BranchKind::SubFuncao:
+        return nullptr;
+    }
+    return nullptr;
+}
+
+} // namespace siops
