@@ -1,4 +1,4 @@
-#include "generation/ExpenseFigures.h"
+#include "generation/DespesaBranch.h"
 
 #include "core/dataset/DataSet.h"
 

@@ -1,6 +1,7 @@
-#include "generation/ExpenseFigures.h"
+#include "generation/DespesaBranch.h"
 
 #include "core/Routines.h"
+#include "data/Udm.h"
 
 #include <QStringList>
 #include <unordered_map>
@@ -83,7 +84,7 @@ void appendRow(ExpenseView view, DataSet& generation, const DataSet& codeList, c
 {
     generation.append();
     for (const char* field : {"TIPO", "CODIGO", "CHAVE", "TAG"})
-        generation.setValue(field, codeList.value(field));
+        generation.setValue(field, Value(codeList.value(field).toString()));
     if (view == ExpenseView::ByCategory)
         generation.setValue("CATEC", Value(codeList.value("CODIGO").toString().substr(0, kCategoryCodeWidth)));
     setAmounts(generation, targets, sums);
@@ -100,10 +101,8 @@ int matchExpenseCodes(ExpenseView view, ExpensePass pass, DataSet& codeList, con
     const std::vector<std::string>& targets = expenseAmountTargets(pass);
     StoredCodes stored(generation);
 
-    if (currentExercise)
-        codeList.first();
     int count = 0;
-    for (; !codeList.eof(); codeList.next()) {
+    for (codeList.first(); !codeList.eof(); codeList.next()) {
         const std::string code = codeList.value("CODIGO").toString();
         if (const std::vector<double>* figures = sums.find(code)) {
             const Bookmark* row = looksForStoredRow ? stored.find(code) : nullptr;
@@ -123,6 +122,43 @@ int matchExpenseCodes(ExpenseView view, ExpensePass pass, DataSet& codeList, con
             rowDone();
     }
     return count;
+}
+
+namespace {
+
+ExpensePass expensePass(const PassContext& pass)
+{
+    if (pass.run == RunKind::Bimestral)
+        return ExpensePass::Bimonthly;
+    return pass.firstAnnualPass() ? ExpensePass::PreviousExercise : ExpensePass::CurrentExercise;
+}
+
+SqlDataSet& expenseSource(Tdm& dm, ExpenseView view, ExpensePass pass)
+{
+    const bool byCategory = view == ExpenseView::ByCategory;
+    switch (pass) {
+    case ExpensePass::PreviousExercise:
+        return byCategory ? dm.cdsDESPESA_ANT : dm.cdsSUB_ANT;
+    case ExpensePass::CurrentExercise:
+        return byCategory ? dm.cdsDESPESA : dm.cdsSUB;
+    case ExpensePass::Bimonthly:
+        break;
+    }
+    return byCategory ? dm.cdsDESPESA_BIM : dm.cdsSUB_BIM;
+}
+
+} // namespace
+
+void DespesaBranch::runPass(PassContext& pass)
+{
+    const ExpensePass which = expensePass(pass);
+    SqlDataSet& source = expenseSource(*pass.dm, view_, which);
+    std::optional<QString> commandText;
+    if (which == ExpensePass::Bimonthly)
+        commandText = bimonthlyExpenseText(view_, pass.entity.has_value());
+    pass.openSums(source, commandText);
+    const SummedSource sums(source, expenseKeyField(view_), expenseAmountSources(which));
+    pass.rowCount += matchExpenseCodes(view_, which, *pass.list, sums, *pass.target, [&pass] { pass.rowDone(); });
 }
 
 } // namespace siops

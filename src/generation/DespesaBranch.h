@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/dataset/DataSet.h"
+#include "generation/GeracaoRun.h"
 #include "generation/SummedSource.h"
 
 #include <QString>
@@ -34,8 +35,7 @@ const std::vector<std::string>& expenseAmountSources(ExpensePass pass);
 // current exercise's appropriation into VALOR5.
 const std::vector<std::string>& expenseAmountTargets(ExpensePass pass);
 
-// Matches the code list, from its current row to its last (the current-exercise pass starts
-// again from its first row), against the pass's summed source and stores the figures in the
+// Matches the code list, from its first row to its last, against the pass's summed source and stores the figures in the
 // generation dataset: a code with figures gets a row with the list row's TIPO, CODIGO, CHAVE
 // and TAG and the pass's amounts, each rounded to cents. A code without figures gets nothing.
 //
@@ -48,5 +48,18 @@ const std::vector<std::string>& expenseAmountTargets(ExpensePass pass);
 // added or completed.
 int matchExpenseCodes(ExpenseView view, ExpensePass pass, DataSet& codeList, const SummedSource& sums,
                       DataSet& generation, const std::function<void()>& rowDone);
+
+// The expense branch (by SIOPS code, into cdsGERAR_DES) or the sub-function branch (into
+// cdsGERAR_DES_SUB) of a run. Each pass opens its source of the data module for the pass's
+// period and entity (the annual sources on their own texts, the bimonthly one on the text of
+// bimonthlyExpenseText), sums it per code once and matches the code list against the sums.
+class DespesaBranch : public GenerationBranch {
+public:
+    explicit DespesaBranch(ExpenseView view) : view_(view) {}
+    void runPass(PassContext& pass) override;
+
+private:
+    ExpenseView view_;
+};
 
 } // namespace siops
