@@ -8,6 +8,8 @@
 #include "data/Udm.h"
 #include "dialogs/QtMessageService.h"
 #include "dialogs/UDMImg.h"
+#include "generation/UGeraAnual.h"
+#include "generation/UGeraBimestral.h"
 
 #include <QCoreApplication>
 #include <memory>
@@ -70,6 +72,9 @@ int main(int argc, char* argv[])
         TfrmPrincipalSIOPS mainWindow(processContext());
         frmPrincipalSIOPS = &mainWindow;
         QObject::connect(&mainWindow, &TfrmPrincipalSIOPS::terminationRequested, &application, &requestTermination);
+        mainWindow.setGenerationWindowFactory(GenerationKind::Anual, [] { return new TfrmGerarAnual(*dm); });
+        mainWindow.setGenerationWindowFactory(GenerationKind::Bimestral, [] { return new TfrmGerarBimestral(*dm); });
+        mainWindow.setBusyCheck(&GenerationRun::anyInProgress);
         mainWindow.show();
         result = SiopsApplication::exec();
     }

@@ -9,6 +9,7 @@
 #include "dialogs/UVinculo.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
@@ -365,8 +366,29 @@ void TfrmPrincipalSIOPS::keyPressEvent(QKeyEvent* event)
     QMainWindow::keyPressEvent(event);
 }
 
+void TfrmPrincipalSIOPS::setBusyCheck(std::function<bool()> busy)
+{
+    busy_ = std::move(busy);
+}
+
+bool TfrmPrincipalSIOPS::busy() const
+{
+    return busy_ && busy_();
+}
+
+void TfrmPrincipalSIOPS::closeEvent(QCloseEvent* event)
+{
+    if (busy()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
 void TfrmPrincipalSIOPS::SpeedButton1Click()
 {
+    if (busy())
+        return;
     QPointer<QMdiSubWindow> child = mdiArea_->currentSubWindow();
     if (child == nullptr || !child->isVisible()) {
         emit terminationRequested();
@@ -378,6 +400,8 @@ void TfrmPrincipalSIOPS::SpeedButton1Click()
 
 void TfrmPrincipalSIOPS::openGenerationWindow(GenerationKind kind)
 {
+    if (busy())
+        return;
     if (QMdiSubWindow* child = mdiArea_->currentSubWindow(); child != nullptr && child->isVisible())
         child->close();
     const auto factory = generationFactories_.find(kind);

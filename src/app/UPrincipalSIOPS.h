@@ -89,6 +89,9 @@ public:
     void setGenerationWindowFactory(GenerationKind kind, WindowFactory factory);
     // How the relationship editor is created, prepared for an entry, shown modally and freed.
     void setRelacionarOpener(RelacionarOpener opener);
+    // While it answers true (a generation run is in progress and needs its window) the main
+    // window neither closes nor closes or replaces its generation window.
+    void setBusyCheck(std::function<bool()> busy);
 
     // Text of a status bar panel (0 exercise, 1 entity, 2 version, 3 user).
     QString panelText(int panel) const;
@@ -124,6 +127,7 @@ public slots:
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void FormShow();
@@ -134,6 +138,7 @@ private:
     void openGenerationWindow(GenerationKind kind);
     void openRelacionar(RelacionarTipo tipo);
     void setPanelText(int panel, const QString& text);
+    bool busy() const;
 
     StartupContext context_;
     QMdiArea* mdiArea_;
@@ -141,6 +146,7 @@ private:
     QList<QLabel*> panels_;
     std::map<GenerationKind, WindowFactory> generationFactories_;
     RelacionarOpener relacionarOpener_;
+    std::function<bool()> busy_;
 };
 
 // The application's main window while it exists.

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "generation/GeracaoJanela.h"
+
+class QComboBox;
+
+namespace siops {
+
+// The bimonthly generation window: the current exercise from 1 January to the end of the
+// chosen bimester, for the collector version the user names.
+class TfrmGerarBimestral : public TfrmGerar {
+    Q_OBJECT
+public:
+    explicit TfrmGerarBimestral(Tdm& dm, QWidget* parent = nullptr);
+    ~TfrmGerarBimestral() override;
+
+    QGroupBox* RzGroupBox1;
+    QComboBox* cboReferencia;
+    QGroupBox* GroupBox3;
+    QLineEdit* edVersao;
+    QPushButton* BitHelp;
+
+public slots:
+    void BitHelpClick();
+
+protected:
+    GenerationOptions options() const override;
+    void readSettings(const ProfileFile& settings) override;
+    void focusControl(RunControl control) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool cboReferenciaKeyDown(QKeyEvent* event);
+};
+
+// The bimonthly window while it is open.
+extern TfrmGerarBimestral* frmGerarBimestral;
+
+} // namespace siops
