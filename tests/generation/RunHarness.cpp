@@ -1,0 +1,137 @@
+#include "RunHarness.h"
+
+#include "builder/CodeLists.h"
+#include "builder/FixtureDatabase.h"
+#include "core/Paths.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace siops::testing {
+
+namespace {
+
+const char* const kControls[] = {"edIBGE", "edEmpresa", "edVersao", "cboReferencia"};
+
+RegionalSettings brazilian()
+{
+    RegionalSettings settings;
+    settings.decimalSeparator = QStringLiteral(",");
+    settings.thousandSeparator = QStringLiteral(".");
+    settings.dateSeparator = QStringLiteral("/");
+    settings.shortDateFormat = QStringLiteral("dd/mm/yyyy");
+    return settings;
+}
+
+} // namespace
+
+void RecordingView::ESCREVE_ESTATUS(const QString& arq, const QString& condicao, int quantasLin, int erros)
+{
+    calls << QStringLiteral("%1|%2|%3|%4").arg(condicao, arq).arg(quantasLin).arg(erros);
+}
+
+void RecordingView::setStatusCaption(const QString& caption)
+{
+    calls << QStringLiteral("caption ") + caption;
+}
+
+void RecordingView::setGaugeMaximum(Gauge gauge, int value)
+{
+    maximum[int(gauge)] = value;
+}
+
+void RecordingView::setGaugeProgress(Gauge gauge, int value)
+{
+    progress[int(gauge)] = value;
+}
+
+void RecordingView::processMessages()
+{
+    if (onMessages)
+        onMessages();
+}
+
+void RecordingView::clearRunDisplay()
+{
+    calls << QStringLiteral("clear");
+}
+
+void RecordingView::focusControl(RunControl control)
+{
+    calls << QStringLiteral("focus ") + QLatin1String(kControls[int(control)]);
+}
+
+void RecordingView::setRunning(bool on)
+{
+    running = on;
+    calls << (on ? QStringLiteral("running") : QStringLiteral("reset"));
+}
+
+void RecordingView::whileWaiting(const std::function<void()>& work)
+{
+    calls << QStringLiteral("wait");
+    work();
+}
+
+QStringList RecordingView::statusCalls() const
+{
+    QStringList status;
+    for (const QString& call : calls) {
+        if (call.size() > 1 && call.at(1) == u'|')
+            status << call;
+    }
+    return status;
+}
+
+GenerationInstallation::GenerationInstallation(int year, std::initializer_list<int> databases)
+    : installation(QString::number(year)), regional(brazilian())
+{
+    for (const int database : databases)
+        fixture::createYearDatabase(installation.root() + QStringLiteral("ARQ%1").arg(database), database);
+    QDir().mkpath(dataFolder());
+    fixture::writeCodeLists(tabdefFolder());
+    QDir().mkpath(outputFolder());
+}
+
+GenerationInstallation::~GenerationInstallation() = default;
+
+QString GenerationInstallation::dataFolder() const
+{
+    return RETORNA_CAMINHO(QStringLiteral("D"));
+}
+
+QString GenerationInstallation::tabdefFolder() const
+{
+    return RETORNA_CAMINHO(QStringLiteral("TD"));
+}
+
+QString GenerationInstallation::outputFolder() const
+{
+    return installation.root() + QStringLiteral("SIOPS/");
+}
+
+void GenerationInstallation::setConfiguredYear(const QString& ano)
+{
+    writeBytes(installation.root() + QStringLiteral("QORA.INI"),
+               QStringLiteral("[QORA]\r\nAno=%1\r\nCaminho_Base_Dados=%2\r\n").arg(ano, installation.root()).toLocal8Bit());
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+}
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace siops::testing
