@@ -4,12 +4,8 @@
 
 #include "generation/GeracaoRun.h"
 
-#include "ScratchInstallation.h"
-#include "builder/CodeLists.h"
+#include "RunHarness.h"
 #include "builder/EmbeddedDatabase.h"
-#include "builder/FixtureDatabase.h"
-#include "core/Paths.h"
-#include "core/RegionalSettings.h"
 #include "core/base/Ansi.h"
 #include "core/base/Error.h"
 #include "core/base/MessageService.h"
@@ -17,37 +13,14 @@
 #include "data/Udm.h"
 #include "dialogs/QtMessageService.h"
 
-#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 
 namespace siops {
 namespace {
-
-// The window as the run sees it: what the status list, the label and the gauges were told.
-class RecordingView : public GenerationView {
-public:
-    void ESCREVE_ESTATUS(const QString& arq, const QString& condicao, int quantasLin, int) override
-    {
-        status << arq + u'|' + condicao + u'|' + QString::number(quantasLin);
-    }
-    void setStatusCaption(const QString&) override {}
-    void setGaugeMaximum(Gauge gauge, int maximum) override { maxima[int(gauge)] = maximum; }
-    void setGaugeProgress(Gauge gauge, int progress) override { peaks[int(gauge)] = std::max(peaks[int(gauge)], progress); }
-    void repaint() override {}
-    void processMessages() override {}
-    void clearRunDisplay() override { status.clear(); }
-    void focusControl(RunControl) override {}
-    void setRunning(bool) override {}
-    void whileWaiting(const std::function<void()>& work) override { work(); }
-
-    QStringList status;
-    int maxima[2] = {0, 0};
-    int peaks[2] = {0, 0}; // the furthest each gauge went (the final reset takes both back to 0)
-};
 
 const QString kIbge = QStringLiteral("3552205");
 const QString kMissingPrevious = QStringLiteral(
@@ -117,32 +90,23 @@ std::string packetOf(bool withCatec, const char* changeLog, const std::vector<Pa
     return packet + "</ROWDATA></DATAPACKET>";
 }
 
-std::string readBytes(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "(no file " + path.toStdString() + ")";
-    return file.readAll().toStdString();
-}
-
 // An installation of the small municipality with the sample code lists, a data module and a
-// generation window's run.
+// generation window's run with only "Exportar Despesas" ticked.
 class ExpenseRun : public ::testing::Test {
 protected:
-    explicit ExpenseRun(const QString& ano = QStringLiteral("2014")) : installation(ano) {}
+    explicit ExpenseRun(int year = 2014) : year_(year) {}
 
-    void build(std::initializer_list<int> years)
+    void build(std::initializer_list<int> databases)
     {
-        for (const int year : years)
-            fixture::createYearDatabase(installation.root() + QStringLiteral("ARQ%1").arg(year), year);
-        fixture::writeCodeLists(tabdef());
-        QDir().mkpath(output());
+        installation = std::make_unique<testing::GenerationInstallation>(year_, databases);
+        // The run's last pass leaves GTodos where the run ended before the final reset.
+        view.onMessages = [this] { passesDone = view.progress[int(Gauge::Todos)]; };
     }
 
     // Runs a statement on the database of a year, before the data module attaches to it.
     void execute(int year, const QString& sql)
     {
-        fixture::EmbeddedDatabase database = fixture::EmbeddedDatabase::open(installation.databasePath(year));
+        fixture::EmbeddedDatabase database = fixture::EmbeddedDatabase::open(installation->databasePath(year));
         database.execute(sql);
         database.commit();
     }
@@ -161,11 +125,13 @@ protected:
         saveToFile(list, tabdef() + QLatin1String(file));
     }
 
-    QString tabdef() const { return RETORNA_CAMINHO(QStringLiteral("TD")); }
-    QString output() const { return installation.root() + QStringLiteral("saida/"); }
-    QString dataFolder() const { return RETORNA_CAMINHO(QStringLiteral("D")); }
-    std::string outputFile(const QString& name) const { return readBytes(output() + name); }
-    std::string dataFile(const QString& name) const { return readBytes(dataFolder() + name); }
+    QString tabdef() const { return installation->tabdefFolder(); }
+    QString output() const { return installation->outputFolder(); }
+    QString dataFolder() const { return installation->dataFolder(); }
+    std::string outputFile(const QString& name) const { return testing::fileBytes(output() + name).toStdString(); }
+    std::string dataFile(const QString& name) const { return testing::fileBytes(dataFolder() + name).toStdString(); }
+    QStringList status() const { return view.statusCalls(); }
+    QStringList messageTexts() const { return installation->messages.texts(); }
 
     void run(RunKind kind, const QString& empresa = {}, int bimestre = -1)
     {
@@ -184,12 +150,12 @@ protected:
         generation->run(options);
     }
 
-    testing::ScratchInstallation installation;
-    ScopedScriptedMessages messages;
-    ScopedRegionalSettings brazil{RegionalSettings{}};
+    int year_;
+    std::unique_ptr<testing::GenerationInstallation> installation;
     std::unique_ptr<Tdm> module;
     GenerationDataSets data;
-    RecordingView view;
+    testing::RecordingView view;
+    int passesDone = 0;
     std::unique_ptr<GenerationRun> generation;
 };
 
@@ -201,18 +167,18 @@ TEST_F(ExpenseRun, AnnualConsolidatedRunSumsTheEntitiesOfEveryCode)
     build({2014, 2013});
     run(RunKind::Anual);
 
-    EXPECT_EQ(messages.texts(), QStringList{kSuccess});
-    EXPECT_EQ(view.status,
-              (QStringList{QStringLiteral("Despeas da Administração Direta - Exercicio 2013|2|0"),
-                           QStringLiteral("Despeas da Administração Direta - Exercicio 2013|1|7"),
-                           QStringLiteral("Despeas da Administração Direta - Exercicio 2014|2|0"),
-                           QStringLiteral("Despeas da Administração Direta - Exercicio 2014|1|7"),
-                           QStringLiteral("Despeas da Administração Direta - Por SubFunção - Exercicio 2013|2|0"),
-                           QStringLiteral("Despeas da Administração Direta - Por SubFunção - Exercicio 2013|1|6"),
-                           QStringLiteral("Despeas da Administração Direta - Por SubFunção - Exercicio 2014|2|0"),
-                           QStringLiteral("Despeas da Administração Direta - Por SubFunção - Exercicio 2014|1|5")}));
-    EXPECT_EQ(view.peaks[int(Gauge::Todos)], 4); // of 6: the revenue passes did not run
-    EXPECT_EQ(view.maxima[int(Gauge::Todos)], 6);
+    EXPECT_EQ(messageTexts(), QStringList{kSuccess});
+    EXPECT_EQ(status(),
+              (QStringList{QStringLiteral("2|Despeas da Administração Direta - Exercicio 2013|0|0"),
+                           QStringLiteral("1|Despeas da Administração Direta - Exercicio 2013|7|0"),
+                           QStringLiteral("2|Despeas da Administração Direta - Exercicio 2014|0|0"),
+                           QStringLiteral("1|Despeas da Administração Direta - Exercicio 2014|7|0"),
+                           QStringLiteral("2|Despeas da Administração Direta - Por SubFunção - Exercicio 2013|0|0"),
+                           QStringLiteral("1|Despeas da Administração Direta - Por SubFunção - Exercicio 2013|6|0"),
+                           QStringLiteral("2|Despeas da Administração Direta - Por SubFunção - Exercicio 2014|0|0"),
+                           QStringLiteral("1|Despeas da Administração Direta - Por SubFunção - Exercicio 2014|5|0")}));
+    EXPECT_EQ(passesDone, 4); // of 6: the revenue passes did not run
+    EXPECT_EQ(view.maximum[int(Gauge::Todos)], 6);
 
     // 333903000 adds both entities; 333903900 keeps the allocation marked 'X' in the budget
     // only; 333903200 has figures in 2013 only, 344905100 in 2014 only; the allocations marked
@@ -304,11 +270,11 @@ TEST_F(ExpenseRun, AnEntityWithoutHealthExpenseWritesNoFileAndLeavesAnEarlierOne
 
     run(RunKind::Anual, QStringLiteral("3"));
 
-    EXPECT_EQ(view.status.filter(QStringLiteral("|3|0")).size(), 4);
+    EXPECT_EQ(status().filter(QRegularExpression(QStringLiteral("^3\\|.*\\|0\\|0$"))).size(), 4);
     EXPECT_EQ(outputFile(kAnnualExpenseFile), "earlier run");
     EXPECT_FALSE(QFile::exists(output() + kAnnualSubFunctionFile));
     EXPECT_EQ(dataFile(QStringLiteral("IMPORTAR_DESPESA_SIOPS.XML")), packetOf(true, "", {}));
-    EXPECT_EQ(messages.texts(), QStringList{kSuccess});
+    EXPECT_EQ(messageTexts(), QStringList{kSuccess});
 }
 
 // A list code that stands twice gives one expense line but two sub-function lines; a code of
@@ -337,14 +303,14 @@ TEST_F(ExpenseRun, RepeatedAndLongCodesOfTheLists)
                         {12, R"(TIPO="1" CODIGO="333903000" CATEC="333903000" VALOR1="477000" VALOR2="315000" VALOR3="279000" VALOR4="256500.45" VALOR5="500000" CHAVE="#" TAG="E04")"},
                         {13, R"(TIPO="1" CODIGO="3339039001" CATEC="333903900" VALOR1="999000" VALOR2="613800" VALOR3="568800" VALOR4="523800" VALOR5="1050000" CHAVE="#" TAG="E11")"},
                         {12, R"(TIPO="1" CODIGO="3339039001" CATEC="333903900" VALOR1="999000" VALOR2="613800" VALOR3="568800" VALOR4="523800" VALOR5="1050000" CHAVE="#" TAG="E11")"}}));
-    EXPECT_EQ(view.status.at(3), QStringLiteral("Despeas da Administração Direta - Exercicio 2014|1|4"));
+    EXPECT_EQ(status().at(3), QStringLiteral("1|Despeas da Administração Direta - Exercicio 2014|4|0"));
 
     EXPECT_EQ(outputFile(kAnnualSubFunctionFile),
               fileOf({{"01", "301", {"3.024.000,00", "2.853.000,00", "2.763.000,00", "2.592.000,00", "3.430.000,00"}, "#", "S01"},
                       {"01", "301", {"3.024.000,00", "2.853.000,00", "2.763.000,00", "2.592.000,00", "0,00"}, "#", "S01B"},
                       {"01", "306", {"120.000,00", "90.000,00", "90.000,00", "81.000,00", "0,00"}, "#", "S06"}},
                      annualLabels(2014)));
-    EXPECT_EQ(view.status.at(7), QStringLiteral("Despeas da Administração Direta - Por SubFunção - Exercicio 2014|1|2"));
+    EXPECT_EQ(status().at(7), QStringLiteral("1|Despeas da Administração Direta - Por SubFunção - Exercicio 2014|2|0"));
 }
 
 TEST_F(ExpenseRun, AnEmptySubFunctionListEndsTheRunWithSuccessAndAMissingOneWithoutIt)
@@ -352,17 +318,18 @@ TEST_F(ExpenseRun, AnEmptySubFunctionListEndsTheRunWithSuccessAndAMissingOneWith
     build({2014, 2013});
     writeList("SIOPS_DESPESA_SUB.XML", {});
     run(RunKind::Anual);
-    EXPECT_EQ(view.status.size(), 4); // the expense passes only
+    EXPECT_EQ(status().size(), 4); // the expense passes only
     EXPECT_TRUE(QFile::exists(output() + kAnnualExpenseFile));
     EXPECT_FALSE(QFile::exists(output() + kAnnualSubFunctionFile));
     EXPECT_FALSE(QFile::exists(dataFolder() + QStringLiteral("IMPORTAR_DESPESA_SUB_SIOPS.XML")));
-    EXPECT_EQ(messages.texts(), QStringList{kSuccess});
+    EXPECT_EQ(messageTexts(), QStringList{kSuccess});
 
-    messages.clear();
+    installation->messages.clear();
+    view.calls.clear();
     QFile::remove(tabdef() + QStringLiteral("SIOPS_DESPESA_SUB.XML"));
     run(RunKind::Anual);
-    EXPECT_EQ(view.status.size(), 4);
-    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Arquivo de Parametro Não Encontrado!\r\n"
+    EXPECT_EQ(status().size(), 4);
+    EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("Arquivo de Parametro Não Encontrado!\r\n"
                                                            "Faça uma Atualização do Módulo \"Arquivos Auxiliares (Tabdef)\"")});
 }
 
@@ -371,10 +338,10 @@ TEST_F(ExpenseRun, AnEmptyExpenseListStillLeadsToTheSubFunctions)
     build({2014, 2013});
     writeList("SIOPS_DESPESA.XML", {});
     run(RunKind::Anual);
-    EXPECT_EQ(view.status.size(), 4); // the sub-function passes only
+    EXPECT_EQ(status().size(), 4); // the sub-function passes only
     EXPECT_FALSE(QFile::exists(output() + kAnnualExpenseFile));
     EXPECT_TRUE(QFile::exists(output() + kAnnualSubFunctionFile));
-    EXPECT_EQ(messages.texts(), QStringList{kSuccess});
+    EXPECT_EQ(messageTexts(), QStringList{kSuccess});
 }
 
 TEST_F(ExpenseRun, WithoutThePreviousExercisesDatabaseTheRunEndsAtTheFirstExpensePass)
@@ -389,9 +356,9 @@ TEST_F(ExpenseRun, WithoutThePreviousExercisesDatabaseTheRunEndsAtTheFirstExpens
         // What the application's general error report does with an error no one caught.
         reportUnhandledError(error.text(), QStringLiteral("Gerador de Arquivos - SIOPS"));
     }
-    EXPECT_EQ(messages.texts(), (QStringList{kMissingPrevious, QStringLiteral("Operation aborted.")}));
-    EXPECT_EQ(messages.shown().back().caption, QStringLiteral("Gerador de Arquivos - SIOPS"));
-    EXPECT_EQ(view.status, QStringList{QStringLiteral("Despeas da Administração Direta - Exercicio 2013|2|0")});
+    EXPECT_EQ(messageTexts(), (QStringList{kMissingPrevious, QStringLiteral("Operation aborted.")}));
+    EXPECT_EQ(installation->messages.shown().back().caption, QStringLiteral("Gerador de Arquivos - SIOPS"));
+    EXPECT_EQ(status(), QStringList{QStringLiteral("2|Despeas da Administração Direta - Exercicio 2013|0|0")});
     EXPECT_EQ(dataFile(QStringLiteral("IMPORTAR_DESPESA_SIOPS.XML")), packetOf(true, "", {}));
     EXPECT_FALSE(QFile::exists(output() + kAnnualExpenseFile));
     EXPECT_FALSE(QFile::exists(output() + kAnnualSubFunctionFile));
@@ -401,7 +368,7 @@ TEST_F(ExpenseRun, WithoutThePreviousExercisesDatabaseTheRunEndsAtTheFirstExpens
 // The bimonthly run of 2016 (the even year's figures) up to the end of April.
 class BimonthlyExpenseRun : public ExpenseRun {
 protected:
-    BimonthlyExpenseRun() : ExpenseRun(QStringLiteral("2016")) {}
+    BimonthlyExpenseRun() : ExpenseRun(2016) {}
 };
 
 const QString kBimonthlyExpenseFile = QStringLiteral("EXP_01_M3552205Despesa_Adm_Direta.IMPT");
@@ -412,12 +379,12 @@ TEST_F(BimonthlyExpenseRun, ConsolidatedFiguresComeSummedByTheServer)
     build({2016});
     run(RunKind::Bimestral, QString(), 1);
 
-    EXPECT_EQ(messages.texts(), QStringList{kSuccess});
-    EXPECT_EQ(view.status,
-              (QStringList{QStringLiteral("Despeas da Administração Direta - Bimestral - Exercicio 2016|2|0"),
-                           QStringLiteral("Despeas da Administração Direta - Bimestral - Exercicio 2016|1|7"),
-                           QStringLiteral("Despeas da Administração Direta - Por SubFunção - Bimestral - Exercicio 2016|2|0"),
-                           QStringLiteral("Despeas da Administração Direta - Por SubFunção - Bimestral - Exercicio 2016|1|4")}));
+    EXPECT_EQ(messageTexts(), QStringList{kSuccess});
+    EXPECT_EQ(status(),
+              (QStringList{QStringLiteral("2|Despeas da Administração Direta - Bimestral - Exercicio 2016|0|0"),
+                           QStringLiteral("1|Despeas da Administração Direta - Bimestral - Exercicio 2016|7|0"),
+                           QStringLiteral("2|Despeas da Administração Direta - Por SubFunção - Bimestral - Exercicio 2016|0|0"),
+                           QStringLiteral("1|Despeas da Administração Direta - Por SubFunção - Bimestral - Exercicio 2016|4|0")}));
     const QStringList labels = bimonthlyLabels(2016, QStringLiteral("2º Bim"));
     // Only allocations marked 'N' count: 333903900 leaves out the one marked 'X'.
     EXPECT_EQ(outputFile(kBimonthlyExpenseFile),
