@@ -6,6 +6,8 @@
 // a municipality twice as large tell whether everything else grows with the size and no faster.
 //
 //   bench_generation_run [repetitions]     (default 3; the fastest repetition counts)
+//
+// SIOPS_BENCH_SAMPLES=1 in the environment prints every repetition's figures as well.
 
 #include "ScratchInstallation.h"
 #include "builder/CodeLists.h"
@@ -59,7 +61,9 @@ struct Figures {
     double everythingElse = 0; // ms
 };
 
-// One run in a window of its own; the fastest of the repetitions.
+// One run in a window of its own, repeated: each figure is the fastest of the repetitions, since
+// the machine's other work only ever adds to a figure. Everything else is mostly the disk
+// syncs of the intermediate and collector files, whose wall time follows the disk's load.
 Figures timeRun(Tdm& dm, RunKind kind, const QString& output, int repetitions)
 {
     Figures best{1e300, 1e300};
@@ -78,8 +82,10 @@ Figures timeRun(Tdm& dm, RunKind kind, const QString& output, int repetitions)
         const nanoseconds database = run.queryAndFetchTime() + view.countTime;
         const double query = std::chrono::duration<double, std::milli>(database).count();
         const double rest = std::chrono::duration<double, std::milli>(total - database).count();
-        if (query + rest < best.queryAndFetch + best.everythingElse)
-            best = {query, rest};
+        if (std::getenv("SIOPS_BENCH_SAMPLES"))
+            std::fprintf(stderr, "    sample: query %.1f ms, else %.1f ms\n", query, rest);
+        best.queryAndFetch = std::min(best.queryAndFetch, query);
+        best.everythingElse = std::min(best.everythingElse, rest);
     }
     return best;
 }

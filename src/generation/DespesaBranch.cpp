@@ -63,14 +63,15 @@ public:
         return found == rows_.end() ? nullptr : &found->second;
     }
 
+    // A row just stored, under the CODIGO it holds (a list code longer than the field is cut).
     void add(const std::string& code, Bookmark row) { rows_.try_emplace(code, row); }
 
 private:
     std::unordered_map<std::string, Bookmark> rows_;
 };
 
-// The SIOPS expense code's first nine characters: what the category's relationship held when
-// expense codes had nine digits.
+// CATEC carries the first nine characters of the code (the whole code when shorter); only the
+// intermediate file shows it, the collector file does not.
 constexpr std::size_t kCategoryCodeWidth = 9;
 
 void setAmounts(DataSet& generation, const std::vector<std::string>& targets, const std::vector<double>& sums)
@@ -108,7 +109,7 @@ int matchExpenseCodes(ExpenseView view, ExpensePass pass, DataSet& codeList, con
             const Bookmark* row = looksForStoredRow ? stored.find(code) : nullptr;
             if (!row) {
                 appendRow(view, generation, codeList, targets, *figures);
-                stored.add(code, generation.bookmark());
+                stored.add(generation.asString("CODIGO"), generation.bookmark());
                 ++count;
             } else if (currentExercise) {
                 generation.gotoBookmark(*row);

@@ -28,20 +28,23 @@ QString bimonthlyExpenseText(ExpenseView view, bool perEntity);
 // The source's code column: "CATEC" (the category's SIOPS code) or "SUBFUNCAO".
 std::string expenseKeyField(ExpenseView view);
 
-// The amount columns a pass reads from its source, in the order of amountTargets.
+// The amount columns a pass reads from its source, in the order of expenseAmountTargets.
 const std::vector<std::string>& expenseAmountSources(ExpensePass pass);
 
 // The generation dataset's fields those amounts go to: the execution into VALOR1 to VALOR4, the
 // current exercise's appropriation into VALOR5.
 const std::vector<std::string>& expenseAmountTargets(ExpensePass pass);
 
-// Matches the code list, from its first row to its last, against the pass's summed source and stores the figures in the
-// generation dataset: a code with figures gets a row with the list row's TIPO, CODIGO, CHAVE
-// and TAG and the pass's amounts, each rounded to cents. A code without figures gets nothing.
+// Matches the code list, from its first row to its last, against the pass's summed source and
+// stores the figures in the generation dataset: a code with figures gets a row with the list
+// row's TIPO, CODIGO, CHAVE and TAG (as text) and the pass's amounts, each rounded to cents; an
+// expense row also keeps CATEC, the code's first nine characters. A code without figures gets
+// nothing.
 //
-// By SIOPS code every pass first looks for the row stored under the same whole code: the
-// current exercise's appropriation completes it, the other passes leave it as it is, so a
-// code the list holds twice still gives one line. By sub-function only the current-exercise
+// By SIOPS code every pass first looks for the row stored under the same whole CODIGO (never
+// under CATEC, which a code of ten or more characters would miss): the current exercise's
+// appropriation completes it, the other passes leave it as it is, so a code the list holds
+// twice, or a long one with figures in both exercises, still gives one line. By sub-function only the current-exercise
 // pass looks (and completes the first row found); the others add a row for every list row.
 //
 // rowDone runs after every list row (the progress of the pass). Returns the rows the pass
