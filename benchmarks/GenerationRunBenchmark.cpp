@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 using namespace siops;
 using Clock = std::chrono::steady_clock;
@@ -103,6 +104,9 @@ Municipality timeMunicipality(double factor, int repetitions)
     fixture::writeLargeCodeLists(RETORNA_CAMINHO(QStringLiteral("TD")));
     const QString output = installation.root() + QStringLiteral("SIOPS/");
     QDir().mkpath(output);
+    // The databases were just written; their pages go to disk now rather than under the runs,
+    // whose file syncs would otherwise wait behind them.
+    ::sync();
 
     ScopedScriptedMessages messages;
     Tdm dm;
