@@ -103,19 +103,29 @@ QString formatAmount(double value)
            + regional.decimalSeparator + fixed.mid(point + 1);
 }
 
-std::string importFileLine(const DataSet& rows, const ImportFileRequest& request)
+namespace {
+
+// A line of the file with the amount fields of its layout worked out once per file.
+std::string lineOf(const DataSet& rows, const ImportFileRequest& request, const std::vector<AmountField>& amounts)
 {
     const FileKind& kind = kKinds[int(request.branch)];
     const QString& sep = request.separator;
     const QString code = rows.asText("CODIGO");
     QString line = COMPLETA_ZEROS(rows.asText("TIPO"), 2) + sep + (kind.dotted ? FORMATA_CODIGO_SIOPS(code) : code) + sep;
     int index = 0;
-    for (const AmountField& amount : amountFields(request)) {
+    for (const AmountField& amount : amounts) {
         line += QStringLiteral("V%1:[>").arg(index++) + formatAmount(rows.asFloat(amount.field))
                 + QStringLiteral("<]:-(") + amount.label + u')' + sep;
     }
     line += rows.asText("CHAVE") + sep + rows.asText("TAG") + sep + QStringLiteral("\r\n");
     return toAnsi(line);
+}
+
+} // namespace
+
+std::string importFileLine(const DataSet& rows, const ImportFileRequest& request)
+{
+    return lineOf(rows, request, amountFields(request));
 }
 
 bool writeImportFile(DataSet& rows, const ImportFileRequest& request, const FileWriter& writer)
@@ -125,9 +135,10 @@ bool writeImportFile(DataSet& rows, const ImportFileRequest& request, const File
     if (!QFileInfo(path).absoluteDir().exists())
         throw Error(QStringLiteral("Cannot create file \"%1\". The system cannot find the path specified").arg(path));
     std::string content;
+    const std::vector<AmountField> amounts = amountFields(request);
     rows.setIndexFieldNames("CODIGO");
     for (rows.first(); !rows.eof(); rows.next())
-        content += importFileLine(rows, request);
+        content += lineOf(rows, request, amounts);
     try {
         writer(path, content);
     } catch (const Error&) {

@@ -8,6 +8,7 @@
 #include "dialogs/LocalizaEmpresa.h"
 #include "dialogs/UAguardeVista.h"
 #include "dialogs/UDMImg.h"
+#include "generation/UErros.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -34,8 +35,9 @@ namespace {
 
 const QString kSection = QStringLiteral("SIOPS");
 constexpr int kStateRole = Qt::UserRole + 1;
-// A gauge moved more often than this is not redrawn in between: the screen could not show it.
-constexpr qint64 kRepaintInterval = 15;
+// The run asks for a redraw after every code-list row; more than one every few hundredths of a
+// second would cost time without the user seeing any of it.
+constexpr qint64 kRepaintInterval = 30;
 
 template <typename T>
 T* named(T* widget, const char* name)
@@ -137,7 +139,17 @@ public:
     }
     void setStatusCaption(const QString& caption) override { form_.lblStatus->setText(caption); }
     void setGaugeMaximum(Gauge gauge, int maximum) override { bar(gauge)->setMaximum(maximum); }
-    void setGaugeProgress(Gauge gauge, int progress) override { bar(gauge)->setValue(progress); }
+    void setGaugeProgress(Gauge gauge, int progress) override
+    {
+        // The rows of a pass move GParte one step at a time: the steps in between wait for the
+        // next redraw, while a pass's first and last step and every other gauge show at once.
+        if (gauge == Gauge::Parte) {
+            form_.pendingPart_ = progress;
+            if (progress != 0 && progress < form_.GParte->maximum())
+                return;
+        }
+        bar(gauge)->setValue(progress);
+    }
     void repaint() override { form_.paintThrottled(); }
     void processMessages() override { QCoreApplication::processEvents(); }
     void clearRunDisplay() override
@@ -413,7 +425,7 @@ void TfrmGerar::btnGeraArqClick()
 
 void TfrmGerar::btnVisualizarClick()
 {
-    // The run writes no error text, and the button is never shown: nothing to report.
+    showErrorReport(Memo1->toPlainText(), this);
 }
 
 void TfrmGerar::ESCREVE_ESTATUS(const QString& ARQ, const QString& CONDICAO, int QuantasLin, int Erros)
@@ -448,11 +460,14 @@ int TfrmGerar::stateOf(const QTreeWidgetItem* item)
     return item->data(0, kStateRole).toInt();
 }
 
+// What a run changes are the label and the gauges; the rest of the window stays as it was drawn.
 void TfrmGerar::paintThrottled()
 {
     if (lastPaint_.elapsed() < kRepaintInterval)
         return;
-    repaint();
+    GParte->setValue(pendingPart_);
+    for (QWidget* changed : std::initializer_list<QWidget*>{lblStatus, GParte, GTodos})
+        changed->repaint();
     lastPaint_.restart();
 }
 

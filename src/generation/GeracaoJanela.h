@@ -113,6 +113,7 @@ private:
     std::unique_ptr<RunView> view_;
     std::unique_ptr<GenerationRun> run_;
     QElapsedTimer lastPaint_;
+    int pendingPart_ = 0;  // the GParte step the next redraw shows
 };
 
 } // namespace siops

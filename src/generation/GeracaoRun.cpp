@@ -366,6 +366,8 @@ bool GenerationRun::Steps::runBranch(BranchKind kind)
 {
     if (!r_.branches_[int(kind)])
         return true;
+    const auto start = std::chrono::steady_clock::now();
+    const auto timed = qScopeGuard([&] { r_.branchTime_ += std::chrono::steady_clock::now() - start; });
     const QString listPath = existingFileIgnoringCase(RETORNA_CAMINHO(QStringLiteral("TD")) + codeListFile(kind));
     if (listPath.isEmpty()) {
         attention(kListaAusente);

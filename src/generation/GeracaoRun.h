@@ -181,7 +181,9 @@ public:
     void setBranch(BranchKind kind, std::unique_ptr<GenerationBranch> branch);
     void setFileWriter(FileWriter writer);
 
-    // Time spent opening the sums (query and fetch) since the object was made.
+    // Time spent in the branches since the object was made, and the part of it spent opening
+    // the sums (query and fetch).
+    std::chrono::nanoseconds branchTime() const { return branchTime_; }
     std::chrono::nanoseconds queryAndFetchTime() const { return queryTime_; }
 
     // Whether any generation window is in a run (the main window refuses to close meanwhile).
@@ -200,6 +202,7 @@ private:
     bool running_ = false;
     int passesDone_ = 0;
     std::chrono::nanoseconds queryTime_{0};
+    std::chrono::nanoseconds branchTime_{0};
 };
 
 } // namespace siops

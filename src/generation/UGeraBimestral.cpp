@@ -2,6 +2,7 @@
 
 #include "core/ProfileFile.h"
 #include "dialogs/UDMImg.h"
+#include "generation/UHelp.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -117,6 +118,7 @@ bool TfrmGerarBimestral::cboReferenciaKeyDown(QKeyEvent* event)
 
 void TfrmGerarBimestral::BitHelpClick()
 {
+    showHelp(this);
 }
 
 } // namespace siops

@@ -219,6 +219,36 @@ private slots:
         QCOMPARE(window.mdiArea()->currentSubWindow()->widget()->objectName(), QStringLiteral("bimestral"));
     }
 
+    void aRunInProgressKeepsTheMainWindowAndItsChild()
+    {
+        ScopedScriptedMessages messages;
+        TfrmPrincipalSIOPS window(contextWith({"SIOPS_QORA8", "Q8"}));
+        window.setGenerationWindowFactory(GenerationKind::Anual, [] { return selfFreeingWindow("anual"); });
+        window.setGenerationWindowFactory(GenerationKind::Bimestral, [] { return selfFreeingWindow("bimestral"); });
+        bool busy = false;
+        window.setBusyCheck([&busy] { return busy; });
+        QSignalSpy termination(&window, &TfrmPrincipalSIOPS::terminationRequested);
+        window.show();
+        window.spGeraAnual->click();
+        QPointer<QWidget> annual = window.mdiArea()->currentSubWindow()->widget();
+
+        busy = true;
+        window.SpeedButton1->click();
+        window.spGeraBim->click();
+        runDeferredDeletes();
+        QVERIFY(annual != nullptr);
+        QCOMPARE(window.mdiArea()->subWindowList().size(), 1);
+        QVERIFY(!window.close());
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QVERIFY(window.isVisible());
+        QCOMPARE(termination.count(), 0);
+
+        busy = false;
+        window.SpeedButton1->click();
+        QVERIFY(annual == nullptr);
+        QVERIFY(window.close());
+    }
+
     void relationshipEntriesPrepareTheEditor_data()
     {
         QTest::addColumn<int>("tipo");

@@ -4,6 +4,7 @@
 #include "core/ProfileFile.h"
 #include "core/base/Ansi.h"
 #include "core/base/Error.h"
+#include "core/dataset/DataPacket.h"
 #include "data/Udm.h"
 #include "generation/ArquivoImportacao.h"
 #include "generation/GeracaoRun.h"
@@ -160,6 +161,31 @@ TEST_F(AnnualRun, SecondSaveHoldsTheSupersededVersionsAndTheChangeLog)
     const std::string log = "1 0 4 2 0 4 3 0 4 4 0 4 5 0 4 6 0 4 7 0 4 8 0 4 9 0 4 "
                             "10 1 8 11 2 8 12 3 8 13 4 8 14 5 8 15 6 8 16 0 4 17 8 8 18 9 8";
     EXPECT_EQ(fileBytes(intermediate("IMPORTAR_RECEITA_SIOPS.XML")).toStdString(), revenuePacket(log, rows));
+}
+
+TEST_F(AnnualRun, ASecondRunInTheSameWindowStartsFromAnEmptyDataset)
+{
+    run.run(options);
+    const QByteArray first = fileBytes(intermediate("IMPORTAR_RECEITA_SIOPS.XML"));
+    run.run(options);
+    EXPECT_EQ(fileBytes(intermediate("IMPORTAR_RECEITA_SIOPS.XML")), first);
+    EXPECT_EQ(data.cdsGERAR_REC.recordCount(), 10);
+}
+
+TEST_F(AnnualRun, AnEmptyCodeListRunsNoPassAndKeepsTheEarlierIntermediateFile)
+{
+    writeBytes(intermediate("IMPORTAR_RECEITA_SIOPS.XML"), "earlier run");
+    DataSet empty;
+    empty.setFields({FieldDef::string("TIPO", 30), FieldDef::string("CODIGO", 30)});
+    empty.createDataSet();
+    saveToFile(empty, setup.tabdefFolder() + QStringLiteral("SIOPS_RECEITA.XML"));
+    run.run(options);
+
+    EXPECT_EQ(setup.messages.texts(), QStringList{run_messages::kSucesso});
+    EXPECT_TRUE(view.statusCalls().isEmpty());
+    EXPECT_EQ(view.progress[int(Gauge::Todos)], 0);
+    EXPECT_EQ(fileBytes(intermediate("IMPORTAR_RECEITA_SIOPS.XML")), QByteArray("earlier run"));
+    EXPECT_TRUE(filesIn(setup.outputFolder()).isEmpty());
 }
 
 TEST_F(AnnualRun, OneEntityKeepsItsOwnAccountsAndSavesTheSettingsAsTyped)
