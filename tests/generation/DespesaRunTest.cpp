@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace siops {
@@ -123,6 +124,23 @@ protected:
             list.appendLoaded({Value(row[0]), Value(row[1]), Value("Descrição"), Value(row[2]), Value(row[3])});
         list.endLoad();
         saveToFile(list, tabdef() + QLatin1String(file));
+    }
+
+    // Four health allocations of one category and one sub-function of their own, marked 'N',
+    // 'S', 'X' and not at all, with appropriations 1, 10, 100 and 1000, and lists of just their
+    // codes: each collector figure then tells which of them its source kept.
+    void addMarkedAllocations(int year)
+    {
+        execute(year, QStringLiteral("INSERT INTO TABCATEC (CATEC, NOME, CONTA_SIOPS) VALUES ('3.9.99.99', 'Marcas', '39999999999')"));
+        const char* const marks[] = {"'N'", "'S'", "'X'", "NULL"};
+        for (int i = 0; i < 4; ++i)
+            execute(year, QStringLiteral("INSERT INTO DESDIS (FICHA, EMPRESA, FUNCAO, SUBFUNCAO, CATEC, EXTRA, DOTACAO) "
+                                         "VALUES (%1, 2, '10.399', '399', '3.9.99.99', %2, %3)")
+                              .arg(901 + i)
+                              .arg(QLatin1String(marks[i]))
+                              .arg(std::pow(10, i)));
+        writeList("SIOPS_DESPESA.XML", {{"3", "39999999999", "#", "M01"}});
+        writeList("SIOPS_DESPESA_SUB.XML", {{"3", "399", "#", "M02"}});
     }
 
     QString tabdef() const { return installation->tabdefFolder(); }
@@ -313,6 +331,21 @@ TEST_F(ExpenseRun, RepeatedAndLongCodesOfTheLists)
     EXPECT_EQ(status().at(7), QStringLiteral("1|Despeas da Administração Direta - Por SubFunção - Exercicio 2014|2|0"));
 }
 
+// The previous exercise's expense source keeps only 'N'; the current exercise's and both annual
+// sub-function sources keep everything but 'S'; no source keeps an allocation without a mark.
+TEST_F(ExpenseRun, EachAnnualSourceKeepsTheAllocationMarksItIsMeantTo)
+{
+    build({2014, 2013});
+    for (const int year : {2013, 2014})
+        addMarkedAllocations(year);
+    run(RunKind::Anual);
+
+    EXPECT_EQ(outputFile(kAnnualExpenseFile),
+              fileOf({{"03", "3.9.9.99.99.99.99", {"1,00", "0,00", "0,00", "0,00", "101,00"}, "#", "M01"}}, annualLabels(2014)));
+    EXPECT_EQ(outputFile(kAnnualSubFunctionFile),
+              fileOf({{"03", "399", {"101,00", "0,00", "0,00", "0,00", "101,00"}, "#", "M02"}}, annualLabels(2014)));
+}
+
 TEST_F(ExpenseRun, AnEmptySubFunctionListEndsTheRunWithSuccessAndAMissingOneWithoutIt)
 {
     build({2014, 2013});
@@ -436,6 +469,19 @@ TEST_F(BimonthlyExpenseRun, OneEntitysFiguresThroughThePerEntityText)
         "SELECT   D.EMPRESA,   C.CONTA_SIOPS AS CATEC,   SUM((A.DOTAC)+(A.ALTDO)) AS PREV_ATUAL,   SUM(A.EMPATUAL) AS EMPENHADO,   "
         "SUM(A.LIQATUAL) AS LIQUIDADO,   SUM(A.PAGOATUAL) AS PAGO from DESPESA_NIVEL(:DATAINI,:DATAFIM) AS A INNER JOIN DESDIS AS D "
         "ON D.FICHA=A.FICHA INNER JOIN TABCATEC AS C ON C.CATEC = A.CATEC WHERE     (D.EXTRA = 'N') AND (D.FUNCAO LIKE '10%') GROUP BY 1,2"));
+}
+
+// The bimonthly texts keep only allocations marked 'N', by SIOPS code and by sub-function.
+TEST_F(BimonthlyExpenseRun, TheBimonthlySourcesKeepOnlyAllocationsMarkedN)
+{
+    build({2016});
+    addMarkedAllocations(2016);
+    run(RunKind::Bimestral, QString(), 1);
+
+    const QStringList labels = bimonthlyLabels(2016, QStringLiteral("2º Bim"));
+    EXPECT_EQ(outputFile(kBimonthlyExpenseFile),
+              fileOf({{"03", "3.9.9.99.99.99.99", {"1,00", "0,00", "0,00", "0,00"}, "#", "M01"}}, labels));
+    EXPECT_EQ(outputFile(kBimonthlySubFunctionFile), fileOf({{"03", "399", {"1,00", "0,00", "0,00", "0,00"}, "#", "M02"}}, labels));
 }
 
 } // namespace
