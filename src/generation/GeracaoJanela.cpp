@@ -356,6 +356,15 @@ void TfrmGerar::readSettings(const ProfileFile& settings)
     edIBGE->setText(values.at(3));
 }
 
+QLabel* TfrmGerar::titleLabel(const QString& text)
+{
+    auto* title = new QLabel(text, pTitulo);
+    QFont big(QStringLiteral("Tahoma"), 14);
+    big.setBold(true);
+    title->setFont(big);
+    return title;
+}
+
 GenerationOptions TfrmGerar::options() const
 {
     GenerationOptions options;

@@ -98,6 +98,8 @@ protected:
     // Reads the window's keys of the settings file into the controls.
     virtual void readSettings(const ProfileFile& settings);
     virtual void focusControl(RunControl control);
+    // The window's title, bold on the gradient of pTitulo.
+    QLabel* titleLabel(const QString& text);
 
     QHBoxLayout* titleRow_;   // inside pTitulo: the title in the middle
     QHBoxLayout* optionsRow_; // the output folder, then the bimonthly collector version

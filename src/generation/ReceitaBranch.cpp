@@ -8,94 +8,95 @@ namespace siops {
 
 namespace {
 
+// What the three texts share: the revenue procedure over the period joined to the revenue
+// accounts, without the accounts marked extra-budgetary and without the 9510 group (the accounts
+// that book the FUNDEB deductions). The bimonthly text sets its last line flush left.
+QueryLines revenueSource(int substringSpaces)
+{
+    return {{1, QStringLiteral("FROM RECEITA_NIVEL(:DATAINI,:DATAFIM) A")},
+            {1, QStringLiteral("INNER JOIN RECDIS R ON R.FICHA = A.FICHA")},
+            {1, QStringLiteral("WHERE")},
+            {5, QStringLiteral("(R.EXTRA = 'N')")},
+            {substringSpaces, QStringLiteral("AND (SUBSTRING(R.CODRE FROM 1 FOR 4) <> '9510')")}};
+}
+
+// The entity of a deduction: the entity of one revenue account booked on the deduction's
+// account, the first the server finds.
+QueryLines deductionEntity(const QString& alias)
+{
+    return {{3, QStringLiteral("(SELECT FIRST 1 X.EMPRESA FROM RECORC_DEDUCOES Z")},
+            {29, QStringLiteral("INNER JOIN RECDIS X ON X.FICHA = Z.FICHA")},
+            {29, QStringLiteral("WHERE Z.CONTA_SIOPS = A.CONTA_SIOPS) AS ") + alias + u','}};
+}
+
+QueryLines joined(std::initializer_list<QueryLines> parts)
+{
+    QueryLines lines;
+    for (const QueryLines& part : parts)
+        lines.insert(lines.end(), part.begin(), part.end());
+    return lines;
+}
+
+const QueryLines kRevenueHead = {{0, QStringLiteral("SELECT")},
+                                 {3, QStringLiteral("R.EMPRESA,")},
+                                 {3, QStringLiteral("R.CONTA_SIOPS AS CODRE,")}};
+const QueryLine kGroupByEntity = {0, QStringLiteral("GROUP BY R.EMPRESA, R.CONTA_SIOPS")};
+const QueryLines kUnion = {{0, QStringLiteral("UNION")}, {0, QStringLiteral("SELECT")}};
+const QueryLines kDeductionTail = {{0, QStringLiteral("FROM RECORC_DEDUCOES A")},
+                                   {0, QStringLiteral("GROUP BY A.CONTA_SIOPS")}};
+
 // Revenue of the previous exercise: initial budget and collections of every revenue account
-// related to a code (accounts marked extra-budgetary and the 9510 group left out), then the
-// deduction accounts' budget and collections as negative amounts.
-const QueryLines kAnterior = {
-    {0, QStringLiteral("SELECT")},
-    {3, QStringLiteral("R.EMPRESA,")},
-    {3, QStringLiteral("R.CONTA_SIOPS AS CODRE,")},
-    {3, QStringLiteral("SUM(A.ORCADA_INICIAL) AS ORCADA_INICIAL_ANTERIOR,")},
-    {3, QStringLiteral("SUM(A.MES) AS REALIZADO_ANTERIOR")},
-    {1, QStringLiteral("FROM RECEITA_NIVEL(:DATAINI,:DATAFIM) A")},
-    {1, QStringLiteral("INNER JOIN RECDIS R ON R.FICHA = A.FICHA")},
-    {1, QStringLiteral("WHERE")},
-    {5, QStringLiteral("(R.EXTRA = 'N')")},
-    {1, QStringLiteral("AND (SUBSTRING(R.CODRE FROM 1 FOR 4) <> '9510')")},
-    {0, QStringLiteral("GROUP BY R.EMPRESA, R.CONTA_SIOPS")},
-    {0, QStringLiteral("HAVING (SUM(A.ORCADA_INICIAL) <> 0 or (SUM(A.MES) <> 0))")},
-    {0, QStringLiteral("UNION")},
-    {0, QStringLiteral("SELECT")},
-    {3, QStringLiteral("(SELECT FIRST 1 X.EMPRESA FROM RECORC_DEDUCOES Z")},
-    {29, QStringLiteral("INNER JOIN RECDIS X ON X.FICHA = Z.FICHA")},
-    {29, QStringLiteral("WHERE Z.CONTA_SIOPS = A.CONTA_SIOPS) AS EMPRESANOME,")},
-    {3, QStringLiteral("A.CONTA_SIOPS,")},
-    {3, QStringLiteral("(SUM(A.VALOR)*-1) AS ORCADA_INICIAL_ANTERIOR,")},
-    {3, QStringLiteral("((SELECT COALESCE(SUM(Z.VAREC),0) FROM RECEIT Z")},
-    {36, QStringLiteral("INNER JOIN RECORC_DEDUCOES W ON W.FICHA= Z.FICHADEDUZ")},
-    {36, QStringLiteral("WHERE W.CONTA_SIOPS = A.CONTA_SIOPS")},
-    {38, QStringLiteral("AND Z.DTLAN >=:DATAINI AND Z.DTLAN<=:DATAFIM)*-1) AS REALIZADO")},
-    {0, QStringLiteral("FROM RECORC_DEDUCOES A")},
-    {0, QStringLiteral("GROUP BY A.CONTA_SIOPS")},
-};
+// related to a code, then the deduction accounts' budget and collections as negative amounts.
+const QueryLines kAnterior = joined({
+    kRevenueHead,
+    {{3, QStringLiteral("SUM(A.ORCADA_INICIAL) AS ORCADA_INICIAL_ANTERIOR,")},
+     {3, QStringLiteral("SUM(A.MES) AS REALIZADO_ANTERIOR")}},
+    revenueSource(1),
+    {kGroupByEntity, {0, QStringLiteral("HAVING (SUM(A.ORCADA_INICIAL) <> 0 or (SUM(A.MES) <> 0))")}},
+    kUnion,
+    deductionEntity(QStringLiteral("EMPRESANOME")),
+    {{3, QStringLiteral("A.CONTA_SIOPS,")},
+     {3, QStringLiteral("(SUM(A.VALOR)*-1) AS ORCADA_INICIAL_ANTERIOR,")},
+     {3, QStringLiteral("((SELECT COALESCE(SUM(Z.VAREC),0) FROM RECEIT Z")},
+     {36, QStringLiteral("INNER JOIN RECORC_DEDUCOES W ON W.FICHA= Z.FICHADEDUZ")},
+     {36, QStringLiteral("WHERE W.CONTA_SIOPS = A.CONTA_SIOPS")},
+     {38, QStringLiteral("AND Z.DTLAN >=:DATAINI AND Z.DTLAN<=:DATAFIM)*-1) AS REALIZADO")}},
+    kDeductionTail,
+});
 
 // Revenue of the current exercise: the initial budget alone.
-const QueryLines kAtual = {
-    {0, QStringLiteral("SELECT")},
-    {3, QStringLiteral("R.EMPRESA,")},
-    {3, QStringLiteral("R.CONTA_SIOPS AS CODRE,")},
-    {3, QStringLiteral("SUM(A.ORCADA_INICIAL) AS ORCADA_INICIAL_ATUAL")},
-    {1, QStringLiteral("FROM RECEITA_NIVEL(:DATAINI,:DATAFIM) A")},
-    {1, QStringLiteral("INNER JOIN RECDIS R ON R.FICHA = A.FICHA")},
-    {1, QStringLiteral("WHERE")},
-    {5, QStringLiteral("(R.EXTRA = 'N')")},
-    {1, QStringLiteral("AND (SUBSTRING(R.CODRE FROM 1 FOR 4) <> '9510')")},
-    {0, QStringLiteral("GROUP BY R.EMPRESA, R.CONTA_SIOPS")},
-    {0, QStringLiteral("HAVING (SUM(A.ORCADA_INICIAL) <> 0)")},
-    {0, QStringLiteral("UNION")},
-    {0, QStringLiteral("SELECT")},
-    {3, QStringLiteral("(SELECT FIRST 1 X.EMPRESA FROM RECORC_DEDUCOES Z")},
-    {29, QStringLiteral("INNER JOIN RECDIS X ON X.FICHA = Z.FICHA")},
-    {29, QStringLiteral("WHERE Z.CONTA_SIOPS = A.CONTA_SIOPS) AS EMPRESANOME,")},
-    {3, QStringLiteral("A.CONTA_SIOPS,")},
-    {3, QStringLiteral("(SUM(A.VALOR)*-1) AS ORCADA_INICIAL_ATUAL")},
-    {0, QStringLiteral("FROM RECORC_DEDUCOES A")},
-    {0, QStringLiteral("GROUP BY A.CONTA_SIOPS")},
-};
+const QueryLines kAtual = joined({
+    kRevenueHead,
+    {{3, QStringLiteral("SUM(A.ORCADA_INICIAL) AS ORCADA_INICIAL_ATUAL")}},
+    revenueSource(1),
+    {kGroupByEntity, {0, QStringLiteral("HAVING (SUM(A.ORCADA_INICIAL) <> 0)")}},
+    kUnion,
+    deductionEntity(QStringLiteral("EMPRESANOME")),
+    {{3, QStringLiteral("A.CONTA_SIOPS,")}, {3, QStringLiteral("(SUM(A.VALOR)*-1) AS ORCADA_INICIAL_ATUAL")}},
+    kDeductionTail,
+});
 
 // The current exercise up to the end of the bimester: updated budget and collections, the
 // deductions' budget including their changes up to that day.
-const QueryLines kBimestral = {
-    {0, QStringLiteral("SELECT")},
-    {3, QStringLiteral("R.EMPRESA,")},
-    {3, QStringLiteral("R.CONTA_SIOPS AS CODRE,")},
-    {3, QStringLiteral("SUM(A.ORCADA_ATUAL) AS ORCADA_ATUAL,")},
-    {3, QStringLiteral("SUM(A.ATUAL) AS REALIZADO")},
-    {1, QStringLiteral("FROM RECEITA_NIVEL(:DATAINI,:DATAFIM) A")},
-    {1, QStringLiteral("INNER JOIN RECDIS R ON R.FICHA = A.FICHA")},
-    {1, QStringLiteral("WHERE")},
-    {5, QStringLiteral("(R.EXTRA = 'N')")},
-    {0, QStringLiteral("AND (SUBSTRING(R.CODRE FROM 1 FOR 4) <> '9510')")},
-    {0, QStringLiteral("GROUP BY R.EMPRESA, R.CONTA_SIOPS")},
-    {0, QStringLiteral("HAVING (SUM(A.ORCADA_INICIAL) <> 0 or (SUM(A.MES) <> 0))")},
-    {0, QStringLiteral("UNION")},
-    {0, QStringLiteral("SELECT")},
-    {3, QStringLiteral("(SELECT FIRST 1 X.EMPRESA FROM RECORC_DEDUCOES Z")},
-    {29, QStringLiteral("INNER JOIN RECDIS X ON X.FICHA = Z.FICHA")},
-    {29, QStringLiteral("WHERE Z.CONTA_SIOPS = A.CONTA_SIOPS) AS EMPRESA,")},
-    {3, QStringLiteral("A.CONTA_SIOPS,")},
-    {3, QStringLiteral("((SUM(A.VALOR) + (SELECT COALESCE(SUM(Y.VALOR),0) FROM RECALP Y")},
-    {52, QStringLiteral("INNER JOIN RECORC_DEDUCOES W ON W.FICHA = Y.FICHA_DEDUZ")},
-    {52, QStringLiteral("WHERE W.CONTA_SIOPS = A.CONTA_SIOPS")},
-    {54, QStringLiteral("AND Y.DTLAN <= :DATAFIM))*-1) AS ORCADA_ATUAL,")},
-    {3, QStringLiteral("((SELECT COALESCE(SUM(Z.VAREC),0) FROM RECEIT Z")},
-    {36, QStringLiteral("INNER JOIN RECORC_DEDUCOES W ON W.FICHA= Z.FICHADEDUZ")},
-    {36, QStringLiteral("WHERE W.CONTA_SIOPS = A.CONTA_SIOPS")},
-    {38, QStringLiteral("AND Z.DTLAN<=:DATAFIM)*-1) AS REALIZADO")},
-    {0, QStringLiteral("FROM RECORC_DEDUCOES A")},
-    {0, QStringLiteral("GROUP BY A.CONTA_SIOPS")},
-    {0, QStringLiteral("ORDER BY 2")},
-};
+const QueryLines kBimestral = joined({
+    kRevenueHead,
+    {{3, QStringLiteral("SUM(A.ORCADA_ATUAL) AS ORCADA_ATUAL,")}, {3, QStringLiteral("SUM(A.ATUAL) AS REALIZADO")}},
+    revenueSource(0),
+    {kGroupByEntity, {0, QStringLiteral("HAVING (SUM(A.ORCADA_INICIAL) <> 0 or (SUM(A.MES) <> 0))")}},
+    kUnion,
+    deductionEntity(QStringLiteral("EMPRESA")),
+    {{3, QStringLiteral("A.CONTA_SIOPS,")},
+     {3, QStringLiteral("((SUM(A.VALOR) + (SELECT COALESCE(SUM(Y.VALOR),0) FROM RECALP Y")},
+     {52, QStringLiteral("INNER JOIN RECORC_DEDUCOES W ON W.FICHA = Y.FICHA_DEDUZ")},
+     {52, QStringLiteral("WHERE W.CONTA_SIOPS = A.CONTA_SIOPS")},
+     {54, QStringLiteral("AND Y.DTLAN <= :DATAFIM))*-1) AS ORCADA_ATUAL,")},
+     {3, QStringLiteral("((SELECT COALESCE(SUM(Z.VAREC),0) FROM RECEIT Z")},
+     {36, QStringLiteral("INNER JOIN RECORC_DEDUCOES W ON W.FICHA= Z.FICHADEDUZ")},
+     {36, QStringLiteral("WHERE W.CONTA_SIOPS = A.CONTA_SIOPS")},
+     {38, QStringLiteral("AND Z.DTLAN<=:DATAFIM)*-1) AS REALIZADO")}},
+    kDeductionTail,
+    {{0, QStringLiteral("ORDER BY 2")}},
+});
 
 const QueryLine kConsolidatedEntity = {3, QStringLiteral("CAST('0' AS INTEGER) AS EMPRESA,")};
 

@@ -11,11 +11,7 @@ TfrmGerarAnual::TfrmGerarAnual(Tdm& dm, QWidget* parent) : TfrmGerar(RunKind::An
 {
     setObjectName(QStringLiteral("frmGerarAnual"));
     setWindowTitle(QStringLiteral("frmGerarAnual"));
-    pTitulo->setText(QString());
-    auto* title = new QLabel(QStringLiteral("SIOPS - ANUAL"), pTitulo);
-    QFont big(QStringLiteral("Tahoma"), 14);
-    big.setBold(true);
-    title->setFont(big);
+    QLabel* title = titleLabel(QStringLiteral("SIOPS - ANUAL"));
     RzLabel1 = new QLabel(QStringLiteral("Versão: 1.3.0"), pTitulo);
     RzLabel1->setObjectName(QStringLiteral("RzLabel1"));
     titleRow_->addStretch();

@@ -40,11 +40,7 @@ TfrmGerarBimestral::TfrmGerarBimestral(Tdm& dm, QWidget* parent) : TfrmGerar(Run
     cboReferencia->installEventFilter(this);
     comboRow->addWidget(cboReferencia);
 
-    pTitulo->setText(QString());
-    auto* title = new QLabel(QStringLiteral("SIOPS - BIMESTRAL"), pTitulo);
-    QFont big(QStringLiteral("Tahoma"), 14);
-    big.setBold(true);
-    title->setFont(big);
+    QLabel* title = titleLabel(QStringLiteral("SIOPS - BIMESTRAL"));
     titleRow_->addWidget(RzGroupBox1);
     titleRow_->addStretch();
     titleRow_->addWidget(title);

@@ -13,6 +13,8 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
@@ -189,6 +191,30 @@ private slots:
         QVERIFY(!window.btnVisualizar->isVisible());
         QVERIFY(window.data.cdsGERAR_REC.recordCount() == 10);
         QVERIFY(window.close());
+    }
+
+    void itsMdiFrameCannotCloseItDuringARun()
+    {
+        GenerationInstallation setup(2014, {2014, 2013});
+        Tdm module;
+        QMdiArea area;
+        auto* window = new TfrmGerarAnual(module);
+        QMdiSubWindow* frame = area.addSubWindow(window);
+        frame->setAttribute(Qt::WA_DeleteOnClose);
+        area.show();
+        frame->showMaximized();
+        window->edIBGE->setText(QStringLiteral("420540"));
+        window->edCaminho->setText(setup.outputFolder());
+        window->chDespesas->setChecked(false);
+        bool refused = false;
+        QTimer::singleShot(0, frame, [&] { refused = !frame->close(); });
+        window->btnGeraArq->click();
+        QVERIFY(refused);
+        QPointer<QMdiSubWindow> alive = frame;
+        QVERIFY(frame->close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(alive == nullptr);
+        QVERIFY(frmGerarAnual == nullptr);
     }
 
     void anEmptyPassShowsTheWhiteFlagWithoutFigures()
