@@ -8,10 +8,11 @@
 // files, status and gauges), and their ratio. The same runs over a municipality twice as large
 // tell whether everything else grows with the size and no faster.
 //
-//   bench_generation [repetitions]   (default 3; each figure is the fastest repetition's)
+//   bench_generation [runs]   (default 5; each figure is the median of the runs, so that a
+//                             moment of load from elsewhere on the machine does not decide it)
 //
 // SIOPS_BENCH_FOLDER=<dir> keeps the databases there between runs (built once); otherwise they
-// live in a temporary folder. SIOPS_BENCH_SAMPLES=1 prints every repetition's figures as well.
+// live in a temporary folder. SIOPS_BENCH_SAMPLES=1 prints every run's figures as well.
 #include "builder/CodeLists.h"
 #include "builder/DemoInstallation.h"
 #include "builder/FixtureDatabase.h"
@@ -35,6 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
+#include <vector>
 
 using namespace siops;
 
@@ -50,20 +52,21 @@ double seconds(std::chrono::nanoseconds time)
 }
 
 struct Figures {
-    double queryAndFetch = 1e300; // seconds
-    double everythingElse = 1e300;
-
-    void keepFastest(double query, double rest)
-    {
-        queryAndFetch = std::min(queryAndFetch, query);
-        everythingElse = std::min(everythingElse, rest);
-    }
+    double queryAndFetch = 0; // seconds, median of the runs
+    double everythingElse = 0;
 };
+
+double median(std::vector<double> figures)
+{
+    std::sort(figures.begin(), figures.end());
+    return figures[figures.size() / 2];
+}
 
 enum class Scenario { AnnualRevenue, Annual, Bimonthly };
 
-// One run in a new window, as the user starts it: consolidated figures into the output folder.
-void runOnce(Tdm& module, Scenario scenario, const QString& output, Figures& figures)
+// Several runs in one window, as the user starts them: consolidated figures into the output
+// folder, the generation datasets kept from one run to the next as the window keeps them.
+Figures timeScenario(Tdm& module, Scenario scenario, const QString& output, int runs)
 {
     std::unique_ptr<TfrmGerar> window;
     if (scenario == Scenario::Bimonthly) {
@@ -82,13 +85,18 @@ void runOnce(Tdm& module, Scenario scenario, const QString& output, Figures& fig
     window->chReceitas->setChecked(true);
     window->chDespesas->setChecked(scenario != Scenario::AnnualRevenue);
 
-    window->btnGeraArq->click();
-
-    const double database = seconds(window->run().queryAndFetchTime());
-    const double rest = seconds(window->run().branchTime()) - database;
-    if (qEnvironmentVariableIsSet("SIOPS_BENCH_SAMPLES"))
-        std::printf("    sample: query and fetch %.3f s, everything else %.3f s\n", database, rest);
-    figures.keepFastest(database, rest);
+    std::vector<double> database, rest;
+    for (int i = 0; i < runs; ++i) {
+        const auto queryBefore = window->run().queryAndFetchTime();
+        const auto branchBefore = window->run().branchTime();
+        window->btnGeraArq->click();
+        const double query = seconds(window->run().queryAndFetchTime() - queryBefore);
+        database.push_back(query);
+        rest.push_back(seconds(window->run().branchTime() - branchBefore) - query);
+        if (qEnvironmentVariableIsSet("SIOPS_BENCH_SAMPLES"))
+            std::printf("    run %d: query and fetch %.3f s, everything else %.3f s\n", i + 1, database.back(), rest.back());
+    }
+    return {median(database), median(rest)};
 }
 
 struct Municipality {
@@ -97,7 +105,7 @@ struct Municipality {
 
 // Builds (or finds) the two exercises of a municipality `factor` times the large one and times
 // every scenario on it.
-Municipality timeMunicipality(const QDir& root, double factor, int repetitions)
+Municipality timeMunicipality(const QDir& root, double factor, int runs)
 {
     const QString data = root.filePath(QStringLiteral("Dados%1").arg(factor)) + u'/';
     const bool kept = qEnvironmentVariableIsSet("SIOPS_BENCH_FOLDER");
@@ -122,11 +130,10 @@ Municipality timeMunicipality(const QDir& root, double factor, int repetitions)
     {
         Tdm module;
         for (const Scenario scenario : {Scenario::AnnualRevenue, Scenario::Annual, Scenario::Bimonthly})
-            for (int i = 0; i < repetitions; ++i)
-                runOnce(module, scenario, output, municipality.figures[int(scenario)]);
+            municipality.figures[int(scenario)] = timeScenario(module, scenario, output, runs);
     }
     const qsizetype successes = messages.texts().count(QStringLiteral("Arquivos Gerados Com Sucesso!"));
-    if (successes != 3 * repetitions) {
+    if (successes != 3 * runs) {
         std::fprintf(stderr, "a run did not end with success: %s\n", qPrintable(messages.texts().join(u'|')));
         std::exit(1);
     }
@@ -149,19 +156,19 @@ int main(int argc, char* argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     QTemporaryDir temporary;
     const QString kept = qEnvironmentVariable("SIOPS_BENCH_FOLDER");
     const QDir root(kept.isEmpty() ? temporary.path() : kept);
     RegionalSettings brazil;
     const ScopedRegionalSettings regional(brazil);
 
-    const Municipality large = timeMunicipality(root, 1, repetitions);
-    const Municipality twice = timeMunicipality(root, 2, repetitions);
+    const Municipality large = timeMunicipality(root, 1, runs);
+    const Municipality twice = timeMunicipality(root, 2, runs);
 
     const fixture::LargeOptions size;
-    std::printf("Large municipality (%d revenue accounts, %d expense allocations), fastest of %d:\n",
-                size.revenueAccounts, size.expenseAllocations, repetitions);
+    std::printf("Large municipality (%d revenue accounts, %d expense allocations), median of %d runs:\n",
+                size.revenueAccounts, size.expenseAllocations, runs);
     for (int s = 0; s < 3; ++s)
         print(kScenarios[s], large.figures[s]);
     std::printf("Twice as large:\n");

@@ -9,7 +9,12 @@
 #include "generation/ArquivoImportacao.h"
 #include "generation/GeracaoRun.h"
 
+#include "core/base/AtomicFile.h"
+
 #include <QDir>
+#include <QScopeGuard>
+#include <csignal>
+#include <sys/resource.h>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -263,6 +268,31 @@ TEST_F(AnnualRun, AWriteFailureKeepsTheOldFileAndEndsWithTheWarning)
     EXPECT_EQ(setup.messages.shown().at(0).icon, MessageIcon::Warning);
     EXPECT_EQ(fileBytes(output(revenueFile)), QByteArray("old file"));
     EXPECT_EQ(view.calls.back(), QStringLiteral("reset"));
+}
+
+TEST_F(AnnualRun, AFileSystemThatFillsUpMidFileLeavesTheOldFileWhole)
+{
+    writeBytes(output(revenueFile), "old file");
+    // The file-size limit makes the write fail part of the way through, as a full disk does.
+    run.setFileWriter([](const QString& path, std::string_view bytes) {
+        rlimit previous{};
+        getrlimit(RLIMIT_FSIZE, &previous);
+        rlimit small = previous;
+        small.rlim_cur = 1000;
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &small);
+        const auto restore = qScopeGuard([&] {
+            setrlimit(RLIMIT_FSIZE, &previous);
+            std::signal(SIGXFSZ, oldHandler);
+        });
+        ASSERT_GT(bytes.size(), 1000u);
+        writeFileAtomically(path, bytes);
+    });
+    run.run(options);
+
+    EXPECT_EQ(setup.messages.texts(), QStringList{kFalhaArquivoImportacao});
+    EXPECT_EQ(fileBytes(output(revenueFile)), QByteArray("old file"));
+    EXPECT_EQ(filesIn(setup.outputFolder()), QStringList{QLatin1String(revenueFile)});
 }
 
 TEST_F(AnnualRun, AnOldFileThatCannotBeReplacedStaysAndNoTemporaryFileIsLeft)
