@@ -262,6 +262,15 @@ TEST_F(ExpenseRun, AnnualConsolidatedRunSumsTheEntitiesOfEveryCode)
                         {12, R"(TIPO="1" CODIGO="305" VALOR1="90000" VALOR2="90000" VALOR3="90000" VALOR4="90000" VALOR5="600000" CHAVE="#" TAG="S05")"}}));
     // Only "Exportar Despesas" was ticked: no revenue file.
     EXPECT_FALSE(QFile::exists(output() + QStringLiteral("EXP_03_M3552205_1302000_Receita_Adm_Direta.IMPT")));
+
+    // A second run in the same window, whose datasets kept the first run's rows and order,
+    // writes the same bytes again.
+    const std::string packet = dataFile(QStringLiteral("IMPORTAR_DESPESA_SIOPS.XML"));
+    const std::string subFunctions = outputFile(kAnnualSubFunctionFile);
+    run(RunKind::Anual);
+    EXPECT_EQ(outputFile(kAnnualExpenseFile), expense);
+    EXPECT_EQ(dataFile(QStringLiteral("IMPORTAR_DESPESA_SIOPS.XML")), packet);
+    EXPECT_EQ(outputFile(kAnnualSubFunctionFile), subFunctions);
 }
 
 TEST_F(ExpenseRun, AnnualRunForOneEntityKeepsThatEntitysFigures)
