@@ -92,6 +92,27 @@ void appendRow(ExpenseView view, DataSet& generation, const DataSet& codeList, c
     generation.post();
 }
 
+ExpensePass expensePass(const PassContext& pass)
+{
+    if (pass.run == RunKind::Bimestral)
+        return ExpensePass::Bimonthly;
+    return pass.firstAnnualPass() ? ExpensePass::PreviousExercise : ExpensePass::CurrentExercise;
+}
+
+SqlDataSet& expenseSource(Tdm& dm, ExpenseView view, ExpensePass pass)
+{
+    const bool byCategory = view == ExpenseView::ByCategory;
+    switch (pass) {
+    case ExpensePass::PreviousExercise:
+        return byCategory ? dm.cdsDESPESA_ANT : dm.cdsSUB_ANT;
+    case ExpensePass::CurrentExercise:
+        return byCategory ? dm.cdsDESPESA : dm.cdsSUB;
+    case ExpensePass::Bimonthly:
+        break;
+    }
+    return byCategory ? dm.cdsDESPESA_BIM : dm.cdsSUB_BIM;
+}
+
 } // namespace
 
 int matchExpenseCodes(ExpenseView view, ExpensePass pass, DataSet& codeList, const SummedSource& sums,
@@ -124,31 +145,6 @@ int matchExpenseCodes(ExpenseView view, ExpensePass pass, DataSet& codeList, con
     }
     return count;
 }
-
-namespace {
-
-ExpensePass expensePass(const PassContext& pass)
-{
-    if (pass.run == RunKind::Bimestral)
-        return ExpensePass::Bimonthly;
-    return pass.firstAnnualPass() ? ExpensePass::PreviousExercise : ExpensePass::CurrentExercise;
-}
-
-SqlDataSet& expenseSource(Tdm& dm, ExpenseView view, ExpensePass pass)
-{
-    const bool byCategory = view == ExpenseView::ByCategory;
-    switch (pass) {
-    case ExpensePass::PreviousExercise:
-        return byCategory ? dm.cdsDESPESA_ANT : dm.cdsSUB_ANT;
-    case ExpensePass::CurrentExercise:
-        return byCategory ? dm.cdsDESPESA : dm.cdsSUB;
-    case ExpensePass::Bimonthly:
-        break;
-    }
-    return byCategory ? dm.cdsDESPESA_BIM : dm.cdsSUB_BIM;
-}
-
-} // namespace
 
 void DespesaBranch::runPass(PassContext& pass)
 {
