@@ -1,3 +1,4 @@
+#include "generation/DespesaBranch.h"
 #include "generation/GeracaoRun.h"
 #include "generation/ReceitaBranch.h"
 
@@ -10,9 +11,9 @@ std::unique_ptr<GenerationBranch> createGenerationBranch(BranchKind kind)
     case BranchKind::Receita:
         return std::make_unique<ReceitaBranch>();
     case BranchKind::Despesa:
-        return nullptr;
+        return std::make_unique<DespesaBranch>(ExpenseView::ByCategory);
     case BranchKind::SubFuncao:
-        return nullptr;
+        return std::make_unique<DespesaBranch>(ExpenseView::BySubFunction);
     }
     return nullptr;
 }
