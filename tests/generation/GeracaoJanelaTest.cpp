@@ -1,5 +1,7 @@
 #include "RunHarness.h"
 
+#include "builder/EmbeddedDatabase.h"
+
 #include "core/RegionalSettings.h"
 #include "data/Udm.h"
 #include "generation/UGeraAnual.h"
@@ -190,6 +192,27 @@ private slots:
         QVERIFY(window.btnVisualizar->isEnabled());
         QVERIFY(!window.btnVisualizar->isVisible());
         QVERIFY(window.data.cdsGERAR_REC.recordCount() == 10);
+        QVERIFY(window.close());
+    }
+
+    void aDatabaseErrorDuringARunIsReportedAndTheWindowIsReadyAgain()
+    {
+        GenerationInstallation setup(2014, {2014, 2013});
+        // A database the run's query no longer fits.
+        fixture::EmbeddedDatabase database = fixture::EmbeddedDatabase::open(setup.databasePath(2014));
+        database.execute(QStringLiteral("ALTER TABLE RECDIS DROP EXTRA"));
+        database.commit();
+        Tdm module;
+        TfrmGerarAnual window(module);
+        window.show();
+        window.edIBGE->setText(QStringLiteral("420540"));
+        window.edCaminho->setText(setup.outputFolder());
+        window.chDespesas->setChecked(false);
+        window.btnGeraArq->click();
+
+        QCOMPARE(setup.messages.shown().size(), size_t(1));
+        QCOMPARE(setup.messages.shown().front().icon, MessageIcon::Error);
+        QVERIFY(window.btnGeraArq->isEnabled());
         QVERIFY(window.close());
     }
 
