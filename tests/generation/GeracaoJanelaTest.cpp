@@ -45,6 +45,14 @@ void writeSettings(const GenerationInstallation& setup, const QByteArray& text)
     testing::writeBytes(setup.dataFolder() + QStringLiteral("SIOPSQORA.INI"), text);
 }
 
+// Fills the window for the revenue files of São José, written to the installation's output folder.
+void fillRevenueRun(TfrmGerar& window, const GenerationInstallation& setup)
+{
+    window.edIBGE->setText(QStringLiteral("420540"));
+    window.edCaminho->setText(setup.outputFolder());
+    window.chDespesas->setChecked(false);
+}
+
 } // namespace
 
 class GeracaoJanelaTest : public QObject {
@@ -157,9 +165,7 @@ private slots:
         Tdm module;
         TfrmGerarAnual window(module);
         window.show();
-        window.edIBGE->setText(QStringLiteral("420540"));
-        window.edCaminho->setText(setup.outputFolder());
-        window.chDespesas->setChecked(false);
+        fillRevenueRun(window, setup);
         bool disabledDuringTheRun = false;
         bool closeRefused = false;
         QTimer::singleShot(0, &window, [&] {
@@ -205,9 +211,7 @@ private slots:
         Tdm module;
         TfrmGerarAnual window(module);
         window.show();
-        window.edIBGE->setText(QStringLiteral("420540"));
-        window.edCaminho->setText(setup.outputFolder());
-        window.chDespesas->setChecked(false);
+        fillRevenueRun(window, setup);
         window.btnGeraArq->click();
 
         QCOMPARE(setup.messages.shown().size(), size_t(1));
@@ -226,9 +230,7 @@ private slots:
         frame->setAttribute(Qt::WA_DeleteOnClose);
         area.show();
         frame->showMaximized();
-        window->edIBGE->setText(QStringLiteral("420540"));
-        window->edCaminho->setText(setup.outputFolder());
-        window->chDespesas->setChecked(false);
+        fillRevenueRun(*window, setup);
         bool refused = false;
         QTimer::singleShot(0, frame, [&] { refused = !frame->close(); });
         window->btnGeraArq->click();
