@@ -1,6 +1,5 @@
 #include "app/SiopsApplication.h"
 
-#include "core/base/Error.h"
 #include "dialogs/QtMessageService.h"
 
 #include <QFont>
@@ -70,16 +69,11 @@ SiopsApplication::SiopsApplication(int& argc, char** argv) : QApplication(argc, 
 
 bool SiopsApplication::notify(QObject* receiver, QEvent* event)
 {
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const Abort&) {
-        // The silent abort has cancelled what it was meant to cancel; nothing is reported.
-    } catch (const Error& error) {
-        reportUnhandledError(error.text(), kApplicationTitle);
-    } catch (const std::exception& error) {
-        reportUnhandledError(QString::fromLocal8Bit(error.what()), kApplicationTitle);
-    }
-    return false;
+    // The last line of defence: handlers report their own errors, since an error that went
+    // through the widgets' frames to get here has left them half-changed.
+    bool handled = false;
+    reportingErrors([&] { handled = QApplication::notify(receiver, event); });
+    return handled;
 }
 
 void SiopsApplication::catchTerminationSignals()

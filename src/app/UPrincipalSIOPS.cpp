@@ -5,6 +5,7 @@
 #include "core/base/MessageService.h"
 #include "data/Udm.h"
 #include "dialogs/FocusColor.h"
+#include "dialogs/QtMessageService.h"
 #include "dialogs/UDMImg.h"
 #include "dialogs/UVinculo.h"
 
@@ -201,7 +202,7 @@ void TfrmPrincipalSIOPS::buildBanner()
     layout->addWidget(banner);
     layout->addStretch(1);
     layout->addWidget(exitPanel);
-    connect(SpeedButton1, &QToolButton::clicked, this, &TfrmPrincipalSIOPS::SpeedButton1Click);
+    connect(SpeedButton1, &QToolButton::clicked, this, reportingErrors(this, &TfrmPrincipalSIOPS::SpeedButton1Click));
 }
 
 void TfrmPrincipalSIOPS::buildGroupBar()
@@ -238,8 +239,8 @@ void TfrmPrincipalSIOPS::buildGroupBar()
     addGroup("RzGroupBar1Group1", QStringLiteral("ANUAL"), spGeraAnual);
     addGroup("RzGroupBar1Group2", QStringLiteral("BIMESTRAL"), spGeraBim);
     layout->addStretch(1);
-    connect(spGeraAnual, &QToolButton::clicked, this, &TfrmPrincipalSIOPS::spGeraAnualClick);
-    connect(spGeraBim, &QToolButton::clicked, this, &TfrmPrincipalSIOPS::spGeraBimClick);
+    connect(spGeraAnual, &QToolButton::clicked, this, reportingErrors(this, &TfrmPrincipalSIOPS::spGeraAnualClick));
+    connect(spGeraBim, &QToolButton::clicked, this, reportingErrors(this, &TfrmPrincipalSIOPS::spGeraBimClick));
 }
 
 void TfrmPrincipalSIOPS::buildMenu()
@@ -278,12 +279,12 @@ void TfrmPrincipalSIOPS::buildMenu()
                                                   QStringLiteral("Relacionamento da Despesa Adm Direta"));
 
     connect(SelecioneosVinculosqueDesejaUtilizar1, &QAction::triggered, this,
-            &TfrmPrincipalSIOPS::SelecioneosVinculosqueDesejaUtilizar1Click);
-    connect(Relacionamentoda1, &QAction::triggered, this, &TfrmPrincipalSIOPS::Relacionamentoda1Click);
+            reportingErrors(this, &TfrmPrincipalSIOPS::SelecioneosVinculosqueDesejaUtilizar1Click));
+    connect(Relacionamentoda1, &QAction::triggered, this, reportingErrors(this, &TfrmPrincipalSIOPS::Relacionamentoda1Click));
     connect(RelacionamentodaReceitadeDeduoAdmDireta1, &QAction::triggered, this,
-            &TfrmPrincipalSIOPS::RelacionamentodaReceitadeDeduoAdmDireta1Click);
+            reportingErrors(this, &TfrmPrincipalSIOPS::RelacionamentodaReceitadeDeduoAdmDireta1Click));
     connect(RelacionamentodaDespesaAdmDireta1, &QAction::triggered, this,
-            &TfrmPrincipalSIOPS::RelacionamentodaDespesaAdmDireta1Click);
+            reportingErrors(this, &TfrmPrincipalSIOPS::RelacionamentodaDespesaAdmDireta1Click));
 }
 
 void TfrmPrincipalSIOPS::buildStatusBar()

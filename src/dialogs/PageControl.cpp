@@ -1,5 +1,7 @@
 #include "dialogs/PageControl.h"
 
+#include "dialogs/QtMessageService.h"
+
 #include <QScopeGuard>
 
 namespace siops {
@@ -44,13 +46,7 @@ void PageControl::pageTurned(int index)
     }
     turnSilently(current_);
     bool allowChange = true;
-    try {
-        changing_(index, allowChange);
-    } catch (...) {
-        if (allowChange)
-            turnSilently(index);
-        throw;
-    }
+    reportingErrors([&] { changing_(index, allowChange); });
     if (allowChange)
         turnSilently(index);
 }

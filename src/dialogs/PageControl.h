@@ -7,7 +7,8 @@ namespace siops {
 
 // A page control whose window is asked before the user turns to another page: the handler runs
 // while the page being left is still the current one, may refuse the change, and may fail with
-// an error, which keeps the page too. Changes made by the program through setActivePage are
+// an error, which the general error report shows; the page stays unless the handler had already
+// let the change go ahead. Changes made by the program through setActivePage are
 // not asked about.
 class PageControl : public QTabWidget {
     Q_OBJECT

@@ -1,5 +1,7 @@
 #include "dialogs/QtMessageService.h"
 
+#include "core/base/Error.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -96,6 +98,21 @@ QString asReported(const QString& text)
 void reportUnhandledError(const QString& text, const QString& applicationTitle)
 {
     showBox(asReported(text), applicationTitle, MessageIcon::Error);
+}
+
+bool reportingErrors(const std::function<void()>& work)
+{
+    try {
+        work();
+        return true;
+    } catch (const Abort&) {
+        // The silent abort has cancelled what it was meant to cancel; nothing is reported.
+    } catch (const Error& error) {
+        reportUnhandledError(error.text(), QCoreApplication::applicationName());
+    } catch (const std::exception& error) {
+        reportUnhandledError(QString::fromLocal8Bit(error.what()), QCoreApplication::applicationName());
+    }
+    return false;
 }
 
 } // namespace siops

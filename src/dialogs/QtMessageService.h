@@ -3,6 +3,7 @@
 #include "core/base/MessageService.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QMessageBox;
@@ -39,5 +40,18 @@ QString asReported(const QString& text);
 // The application's general error report: an error that no handler caught is shown with its
 // own text in an error box titled with the application's title; the event loop goes on.
 void reportUnhandledError(const QString& text, const QString& applicationTitle);
+
+// Runs what a slot or an event handler does and gives an error it raises to the general error
+// report, titled with the application's name (a silent abort cancels quietly). Qt's widgets are
+// built without exception support: an exception that left a handler through their frames would
+// skip their clean-up and leave them half-changed (a window whose close failed could never be
+// closed again). False when the work raised.
+bool reportingErrors(const std::function<void()>& work);
+
+// A window's handler that reports its errors, to connect to a widget's signal.
+template <typename Window> auto reportingErrors(Window* window, void (Window::*handler)())
+{
+    return [window, handler] { reportingErrors([window, handler] { (window->*handler)(); }); };
+}
 
 } // namespace siops

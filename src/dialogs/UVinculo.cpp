@@ -4,6 +4,7 @@
 #include "core/base/MessageService.h"
 #include "core/db/Connection.h"
 #include "dialogs/DialogParts.h"
+#include "dialogs/QtMessageService.h"
 #include "dialogs/UDMImg.h"
 
 #include <QLabel>
@@ -107,8 +108,8 @@ TFrmVinculo::TFrmVinculo(Connection& conexao, QWidget* parent)
 
     centreOnScreen(this);
 
-    connect(btnOk, &QPushButton::clicked, this, &TFrmVinculo::btnOkClick);
-    connect(Button1, &QPushButton::clicked, this, &TFrmVinculo::Button1Click);
+    connect(btnOk, &QPushButton::clicked, this, reportingErrors(this, &TFrmVinculo::btnOkClick));
+    connect(Button1, &QPushButton::clicked, this, reportingErrors(this, &TFrmVinculo::Button1Click));
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -171,7 +172,7 @@ void TFrmVinculo::setTicked(int item, bool ticked)
 void TFrmVinculo::btnOkClick()
 {
     // "Salvar" closes the dialog with the OK result even when storing fails; the failure is
-    // reported by the application on the way out.
+    // reported on the way out.
     struct CloseWithOk {
         QDialog* dialog;
         ~CloseWithOk() { dialog->accept(); }

@@ -6,6 +6,7 @@
 #include "core/Routines.h"
 #include "data/Udm.h"
 #include "dialogs/LocalizaEmpresa.h"
+#include "dialogs/QtMessageService.h"
 #include "dialogs/UAguardeVista.h"
 #include "dialogs/UDMImg.h"
 #include "generation/UErros.h"
@@ -267,10 +268,10 @@ void TfrmGerar::buildControls()
     RzSelectFolderDialog1->setOption(QFileDialog::ShowDirsOnly);
     RzSelectFolderDialog1->setOption(QFileDialog::DontUseNativeDialog);
 
-    connect(btnAbrir, &QPushButton::clicked, this, &TfrmGerar::btnAbrirClick);
-    connect(btnEntidade, &QPushButton::clicked, this, &TfrmGerar::btnEntidadeClick);
-    connect(btnGeraArq, &QPushButton::clicked, this, &TfrmGerar::btnGeraArqClick);
-    connect(btnVisualizar, &QPushButton::clicked, this, &TfrmGerar::btnVisualizarClick);
+    connect(btnAbrir, &QPushButton::clicked, this, reportingErrors(this, &TfrmGerar::btnAbrirClick));
+    connect(btnEntidade, &QPushButton::clicked, this, reportingErrors(this, &TfrmGerar::btnEntidadeClick));
+    connect(btnGeraArq, &QPushButton::clicked, this, reportingErrors(this, &TfrmGerar::btnGeraArqClick));
+    connect(btnVisualizar, &QPushButton::clicked, this, reportingErrors(this, &TfrmGerar::btnVisualizarClick));
     edEmpresa->installEventFilter(this);
 }
 

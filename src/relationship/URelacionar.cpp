@@ -8,6 +8,7 @@
 #include "dialogs/DialogParts.h"
 #include "dialogs/FocusColor.h"
 #include "dialogs/PageControl.h"
+#include "dialogs/QtMessageService.h"
 #include "dialogs/UAguardeVista.h"
 #include "dialogs/UDMImg.h"
 #include "relationship/CodeList.h"
@@ -294,8 +295,8 @@ QWidget* TFRelacionar::buildBottom()
     row->addStretch(1);
     row->addWidget(btnOK);
     row->addWidget(btncancelar);
-    connect(btnOK, &QPushButton::clicked, this, &TFRelacionar::btnOKClick);
-    connect(btncancelar, &QPushButton::clicked, this, &TFRelacionar::btncancelarClick);
+    connect(btnOK, &QPushButton::clicked, this, reportingErrors(this, &TFRelacionar::btnOKClick));
+    connect(btncancelar, &QPushButton::clicked, this, reportingErrors(this, &TFRelacionar::btncancelarClick));
     return panel;
 }
 
@@ -305,7 +306,7 @@ void TFRelacionar::buildPopup()
     PopLimpar->setObjectName(QStringLiteral("PopLimpar"));
     LimparaCampo1 = PopLimpar->addAction(pictures().ImgGeral26x26.icon(12), QStringLiteral("Limpar Campo [SIOPS]"));
     LimparaCampo1->setObjectName(QStringLiteral("LimparaCampo1"));
-    connect(LimparaCampo1, &QAction::triggered, this, &TFRelacionar::LimparaCampo1Click);
+    connect(LimparaCampo1, &QAction::triggered, this, reportingErrors(this, &TFRelacionar::LimparaCampo1Click));
 }
 
 void TFRelacionar::FormCreate()
@@ -462,7 +463,7 @@ void TFRelacionar::reject()
     if (leaveChecked_)
         QDialog::reject();
     else
-        btncancelarClick();
+        reportingErrors([this] { btncancelarClick(); });
 }
 
 // --- Manual choice, automatic relationship, relationship files --------------------------------
@@ -523,9 +524,9 @@ void TFRelacionar::buildFileDialogs()
                                                  QStringLiteral("Importar Arquivos de Relacionamento"),
                                                  QFileDialog::AcceptOpen);
     offerTextEncoding(OpenTextFileDialog1);
-    connect(BitRelacionar, &QPushButton::clicked, this, &TFRelacionar::BitRelacionarClick);
-    connect(BntExportar, &QPushButton::clicked, this, &TFRelacionar::BntExportarClick);
-    connect(BntImportar, &QPushButton::clicked, this, &TFRelacionar::BntImportarClick);
+    connect(BitRelacionar, &QPushButton::clicked, this, reportingErrors(this, &TFRelacionar::BitRelacionarClick));
+    connect(BntExportar, &QPushButton::clicked, this, reportingErrors(this, &TFRelacionar::BntExportarClick));
+    connect(BntImportar, &QPushButton::clicked, this, reportingErrors(this, &TFRelacionar::BntImportarClick));
 }
 
 bool TFRelacionar::eventFilter(QObject* watched, QEvent* event)
@@ -534,7 +535,7 @@ bool TFRelacionar::eventFilter(QObject* watched, QEvent* event)
         for (TypePage& type : types_)
             for (PeriodPage& page : type.pages)
                 if (page.grid == watched)
-                    DBGridKeyDown(type, page, static_cast<QKeyEvent*>(event)->key());
+                    reportingErrors([&] { DBGridKeyDown(type, page, static_cast<QKeyEvent*>(event)->key()); });
     return QDialog::eventFilter(watched, event);
 }
 

@@ -103,6 +103,23 @@ private slots:
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }
 
+    // A store the database refuses: the dialog still closes with the OK result, and the error is
+    // reported in place of the success message.
+    void aRefusedSaveClosesTheDialogAndReportsTheError()
+    {
+        ScopedScriptedMessages messages;
+        conexao_->execute("ALTER TABLE CADCLI ADD CONSTRAINT NO_210 CHECK (SIOPS_VINCULO NOT LIKE '%210%')");
+        TFrmVinculo dialog(*conexao_);
+        dialog.show();
+        dialog.setTicked(2, true);
+        dialog.btnOk->click();
+        QVERIFY(stored().isNull());
+        QCOMPARE(messages.shown().size(), size_t(1));
+        QCOMPARE(messages.shown().front().icon, MessageIcon::Error);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(!dialog.isVisible());
+    }
+
     void saveWithNothingTickedKeepsThePreviousChoice()
     {
         ScopedScriptedMessages messages;

@@ -1,5 +1,7 @@
 #include "RunHarness.h"
 
+#include "builder/EmbeddedDatabase.h"
+
 #include "core/RegionalSettings.h"
 #include "data/Udm.h"
 #include "generation/UGeraAnual.h"
@@ -41,6 +43,14 @@ T* child(QWidget& window, const char* name)
 void writeSettings(const GenerationInstallation& setup, const QByteArray& text)
 {
     testing::writeBytes(setup.dataFolder() + QStringLiteral("SIOPSQORA.INI"), text);
+}
+
+// Fills the window for the revenue files of São José, written to the installation's output folder.
+void fillRevenueRun(TfrmGerar& window, const GenerationInstallation& setup)
+{
+    window.edIBGE->setText(QStringLiteral("420540"));
+    window.edCaminho->setText(setup.outputFolder());
+    window.chDespesas->setChecked(false);
 }
 
 } // namespace
@@ -155,9 +165,7 @@ private slots:
         Tdm module;
         TfrmGerarAnual window(module);
         window.show();
-        window.edIBGE->setText(QStringLiteral("420540"));
-        window.edCaminho->setText(setup.outputFolder());
-        window.chDespesas->setChecked(false);
+        fillRevenueRun(window, setup);
         bool disabledDuringTheRun = false;
         bool closeRefused = false;
         QTimer::singleShot(0, &window, [&] {
@@ -193,6 +201,25 @@ private slots:
         QVERIFY(window.close());
     }
 
+    void aDatabaseErrorDuringARunIsReportedAndTheWindowIsReadyAgain()
+    {
+        GenerationInstallation setup(2014, {2014, 2013});
+        // A database the run's query no longer fits.
+        fixture::EmbeddedDatabase database = fixture::EmbeddedDatabase::open(setup.databasePath(2014));
+        database.execute(QStringLiteral("ALTER TABLE RECDIS DROP EXTRA"));
+        database.commit();
+        Tdm module;
+        TfrmGerarAnual window(module);
+        window.show();
+        fillRevenueRun(window, setup);
+        window.btnGeraArq->click();
+
+        QCOMPARE(setup.messages.shown().size(), size_t(1));
+        QCOMPARE(setup.messages.shown().front().icon, MessageIcon::Error);
+        QVERIFY(window.btnGeraArq->isEnabled());
+        QVERIFY(window.close());
+    }
+
     void itsMdiFrameCannotCloseItDuringARun()
     {
         GenerationInstallation setup(2014, {2014, 2013});
@@ -203,9 +230,7 @@ private slots:
         frame->setAttribute(Qt::WA_DeleteOnClose);
         area.show();
         frame->showMaximized();
-        window->edIBGE->setText(QStringLiteral("420540"));
-        window->edCaminho->setText(setup.outputFolder());
-        window->chDespesas->setChecked(false);
+        fillRevenueRun(*window, setup);
         bool refused = false;
         QTimer::singleShot(0, frame, [&] { refused = !frame->close(); });
         window->btnGeraArq->click();

@@ -21,6 +21,9 @@ struct NameCase {
     const char* written;
 };
 
+// Printed as its names, not as the bytes of its pointers, which differ from run to run.
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.chosen << " -> " << c.written; }
+
 class ExportFileName : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(ExportFileName, AppendsXmlWhenTheFilesOwnNameLacksIt) {

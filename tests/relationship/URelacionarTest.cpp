@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 using namespace siops;
 
@@ -367,12 +368,13 @@ private slots:
         QCOMPARE(editor.cdsRECEITA.changeCount(), 1);
         QVERIFY(!editor.cdsRECEITA_A.isActive());
 
-        // An error raised by that save: the page stays too, nothing left in a transaction.
+        // An error raised by that save: reported, the page stays too, nothing left in a transaction.
         editor.cdsRECEITA.setBeforeInsert({});
         editor.cdsRECEITA.append();
         editor.cdsRECEITA.setString("CONTA_SIOPS", "41112043100");
         messages_->queueAnswer(MessageAnswer::Yes);
-        QVERIFY_THROWS_EXCEPTION(Error, editor.RzPageControlR->setCurrentIndex(1));
+        editor.RzPageControlR->setCurrentIndex(1);
+        QCOMPARE(messages_->shown().back().icon, MessageIcon::Error);
         QCOMPARE(editor.RzPageControlR->currentIndex(), 0);
         QVERIFY(!data_->Conexao.inTransaction());
         QVERIFY(!editor.cdsRECEITA_A.isActive());
@@ -430,15 +432,25 @@ private slots:
         QVERIFY(editor.isVisible());
         QCOMPARE(editor.cdsRECEITA.changeCount(), 1);
 
-        // An error raised by the save: reported by the application, the window still open.
+        // An error raised by the save, from the button or the title bar: reported, the window
+        // still open, and it can still be closed once the changes are given up.
         editor.cdsRECEITA.setBeforeInsert({});
         editor.cdsRECEITA.append();
         editor.cdsRECEITA.setString("CONTA_SIOPS", "41112043100");
-        messages_->queueAnswer(MessageAnswer::Yes);
-        QVERIFY_THROWS_EXCEPTION(Error, editor.btncancelar->click());
-        QVERIFY(editor.isVisible());
-        QVERIFY(!data_->Conexao.inTransaction());
-        QVERIFY(editor.cdsRECEITA.changeCount() >= 1);
+        for (const std::function<void()>& closeWindow : std::initializer_list<std::function<void()>>{
+                 [&] { editor.btncancelar->click(); }, [&] { editor.close(); }}) {
+            messages_->clear();
+            messages_->queueAnswer(MessageAnswer::Yes);
+            closeWindow();
+            QCOMPARE(messages_->shown().size(), size_t(2));
+            QCOMPARE(messages_->shown().back().icon, MessageIcon::Error);
+            QVERIFY(editor.isVisible());
+            QVERIFY(!data_->Conexao.inTransaction());
+            QVERIFY(editor.cdsRECEITA.changeCount() >= 1);
+        }
+        messages_->queueAnswer(MessageAnswer::No);
+        editor.close();
+        QVERIFY(!editor.isVisible());
     }
 
     void theMenuEntryOpensTheEditorModallyAndFreesIt()

@@ -357,6 +357,9 @@ struct InvalidCase {
     std::string packet;
 };
 
+// Printed as its name: the default byte dump would read the string's unused buffer.
+void PrintTo(const InvalidCase& c, std::ostream* os) { *os << c.name; }
+
 class InvalidPacketTest : public ::testing::TestWithParam<InvalidCase> {};
 
 TEST_P(InvalidPacketTest, IsRefusedAndLeavesTheDatasetClosed) {

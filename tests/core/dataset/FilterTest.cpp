@@ -12,6 +12,11 @@ struct LikeCase {
     bool matches;
 };
 
+// Printed as its texts: the default byte dump would read the padding after the flag.
+void PrintTo(const LikeCase& c, std::ostream* os) {
+    *os << c.text << (c.matches ? " LIKE " : " NOT LIKE ") << c.pattern;
+}
+
 class LikeTest : public ::testing::TestWithParam<LikeCase> {};
 
 TEST_P(LikeTest, MatchesWildcards) {
