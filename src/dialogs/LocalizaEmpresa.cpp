@@ -3,6 +3,7 @@
 #include "dialogs/DataGrid.h"
 #include "dialogs/DialogParts.h"
 #include "dialogs/FocusColor.h"
+#include "dialogs/QtMessageService.h"
 #include "dialogs/UDMImg.h"
 
 #include <QLabel>
@@ -53,9 +54,10 @@ TFrmPesquisaEmpresa::TFrmPesquisaEmpresa(Connection& conexao, QWidget* parent)
 
     centreOnScreen(this);
 
-    connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnOk, &QPushButton::clicked, this, [this] { reportingErrors([this] { accept(); }); });
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
-    connect(gridpesquisa, &QAbstractItemView::doubleClicked, this, &TFrmPesquisaEmpresa::gridpesquisaDblClick);
+    connect(gridpesquisa, &QAbstractItemView::doubleClicked, this,
+            reportingErrors(this, &TFrmPesquisaEmpresa::gridpesquisaDblClick));
 }
 
 TFrmPesquisaEmpresa::~TFrmPesquisaEmpresa()

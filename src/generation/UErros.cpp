@@ -3,6 +3,7 @@
 #include "core/dataset/DataSet.h"
 #include "data/Udm.h"
 #include "dialogs/DialogParts.h"
+#include "dialogs/QtMessageService.h"
 #include "dialogs/UDMImg.h"
 
 #include <QApplication>
@@ -255,10 +256,10 @@ TppPreview::TppPreview(const RelatorioErros& relatorio, QWidget* parent)
     layout->addLayout(bar);
     layout->addWidget(preview, 1);
 
-    connect(btnImprimir, &QToolButton::clicked, this, &TppPreview::btnImprimirClick);
-    connect(btnPdf, &QToolButton::clicked, this, &TppPreview::btnPdfClick);
-    connect(btnLocalizar, &QToolButton::clicked, this, &TppPreview::btnLocalizarClick);
-    connect(edLocalizar, &QLineEdit::returnPressed, this, &TppPreview::btnLocalizarClick);
+    connect(btnImprimir, &QToolButton::clicked, this, reportingErrors(this, &TppPreview::btnImprimirClick));
+    connect(btnPdf, &QToolButton::clicked, this, reportingErrors(this, &TppPreview::btnPdfClick));
+    connect(btnLocalizar, &QToolButton::clicked, this, reportingErrors(this, &TppPreview::btnLocalizarClick));
+    connect(edLocalizar, &QLineEdit::returnPressed, this, reportingErrors(this, &TppPreview::btnLocalizarClick));
     connect(btnPrimeira, &QToolButton::clicked, this, [this] { goToPage(1); });
     connect(btnAnterior, &QToolButton::clicked, this, [this] { goToPage(currentPage() - 1); });
     connect(btnProxima, &QToolButton::clicked, this, [this] { goToPage(currentPage() + 1); });
@@ -385,7 +386,7 @@ TFrmErros::TFrmErros(QWidget* parent)
     body->addLayout(buttons);
     layout->addLayout(body, 1);
 
-    connect(BitBtn1, &QPushButton::clicked, this, &TFrmErros::BitBtn1Click);
+    connect(BitBtn1, &QPushButton::clicked, this, reportingErrors(this, &TFrmErros::BitBtn1Click));
     connect(BitBtn2, &QPushButton::clicked, this, &TFrmErros::BitBtn2Click);
     centreOnScreen(this);
 }

@@ -8,6 +8,7 @@
 #include "dialogs/DataGrid.h"
 #include "dialogs/DialogParts.h"
 #include "dialogs/FocusColor.h"
+#include "dialogs/QtMessageService.h"
 #include "dialogs/UDMImg.h"
 
 #include <QDialog>
@@ -145,11 +146,11 @@ TFLista::TFLista(QWidget* parent)
     DBGrid1->installEventFilter(this);
     // A double-click anywhere on the list, on blank space too, judges the current row.
     DBGrid1->viewport()->installEventFilter(this);
-    connect(edCodigo, &QLineEdit::textChanged, this, &TFLista::edCodigoChange);
-    connect(BitPesquisar, &QPushButton::clicked, this, &TFLista::BitPesquisarClick);
-    connect(spHelp, &QToolButton::clicked, this, &TFLista::spHelpClick);
-    connect(btnOK, &QPushButton::clicked, this, [this] { done(kConfirmed); });
-    connect(btncancelar, &QPushButton::clicked, this, &TFLista::btncancelarClick);
+    connect(edCodigo, &QLineEdit::textChanged, this, reportingErrors(this, &TFLista::edCodigoChange));
+    connect(BitPesquisar, &QPushButton::clicked, this, reportingErrors(this, &TFLista::BitPesquisarClick));
+    connect(spHelp, &QToolButton::clicked, this, reportingErrors(this, &TFLista::spHelpClick));
+    connect(btnOK, &QPushButton::clicked, this, [this] { reportingErrors([this] { done(kConfirmed); }); });
+    connect(btncancelar, &QPushButton::clicked, this, reportingErrors(this, &TFLista::btncancelarClick));
 
     setTabOrder(edCodigo, edPesquisa);
     setTabOrder(edPesquisa, BitPesquisar);
@@ -218,14 +219,17 @@ bool TFLista::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
+        bool handled = false;
         if (watched == DBGrid1)
-            return DBGrid1KeyPress(key);
-        if (watched == edCodigo || watched == edPesquisa)
-            return edPesquisaKeyPress(key) || edCodigoKeyDown(key);
+            reportingErrors([&] { handled = DBGrid1KeyPress(key); });
+        else if (watched == edCodigo || watched == edPesquisa)
+            reportingErrors([&] { handled = edPesquisaKeyPress(key) || edCodigoKeyDown(key); });
+        if (handled)
+            return true;
     }
     if (event->type() == QEvent::MouseButtonDblClick && watched == DBGrid1->viewport()
         && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        DBGrid1DblClick();
+        reportingErrors(this, &TFLista::DBGrid1DblClick)();
         return true;
     }
     return QDialog::eventFilter(watched, event);

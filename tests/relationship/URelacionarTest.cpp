@@ -472,6 +472,34 @@ private slots:
         QCOMPARE(seen, QStringLiteral("Relacionamento dos Códigos SIOPS [DESPESA]|9 Registro Encontrados..."));
         QCOMPARE(FRelacionar, nullptr);
     }
+
+    void anEditorWhosePageCannotBeReadReportsItAndCloses()
+    {
+        {
+            // A database the revenue page's query no longer fits.
+            fixture::EmbeddedDatabase db = database(2014);
+            db.execute(QStringLiteral("ALTER TABLE RECDIS DROP EXTRA"));
+            db.commit();
+        }
+        data_ = std::make_unique<Tdm>();
+        bool leftOpen = false;
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        connect(&watchdog, &QTimer::timeout, [&] {
+            leftOpen = FRelacionar != nullptr && FRelacionar->isVisible();
+            if (leftOpen)
+                FRelacionar->btncancelar->click();
+        });
+        watchdog.start(5000);
+        openRelacionar(*data_, relacionarEntry(RelacionarTipo::Receita), nullptr);
+        QVERIFY(!leftOpen);
+        QCOMPARE(FRelacionar, nullptr);
+        QCOMPARE(messages_->shown().size(), size_t(1));
+        QCOMPARE(messages_->shown().front().icon, MessageIcon::Error);
+        QCOMPARE(messages_->shown().front().caption, QCoreApplication::applicationName());
+        QCOMPARE(messages_->waitWindowUp, std::vector<bool>{false});
+        QVERIFY(!data_->Conexao.inTransaction());
+    }
 };
 
 QTEST_MAIN(URelacionarTest)
