@@ -1,6 +1,7 @@
 #include "Screens.h"
 #include "ScratchInstallation.h"
 #include "builder/FixtureDatabase.h"
+#include "core/base/MessageService.h"
 #include "data/Udm.h"
 #include "generation/UErros.h"
 
@@ -114,6 +115,36 @@ private slots:
         QVERIFY(pagesOf(form.Relatorio).front().startsWith(
             QStringLiteral("PREFEITURA MUNICIPAL DE SÃO JOSÉ\nPRAÇA DA MATRIZ, 100 - CENTRO\n46.523.015/0001-35\n"
                            "Exercício: 2014\nRELATORIO DE ERROS EXPORTAÇÃO SAGRES\nPágina 1 de 1\nErro 1")));
+    }
+
+    // A header the database cannot give is reported; no preview opens and the window stays
+    // ready to print again.
+    void printingWhoseHeaderCannotBeReadIsReported()
+    {
+        ScopedScriptedMessages messages;
+        const QString header = dm->qrCliente.commandText();
+        dm->qrCliente.setCommandText(QStringLiteral("SELECT * FROM CADCLI_AUSENTE"));
+        TFrmErros form;
+        bool previewOpened = false;
+        QTimer watcher;
+        watcher.setSingleShot(true);
+        connect(&watcher, &QTimer::timeout, [&] {
+            if (auto* preview = qobject_cast<TppPreview*>(QApplication::activeModalWidget())) {
+                previewOpened = true;
+                preview->close();
+            }
+        });
+        watcher.start(0);
+        form.BitBtn1->click();
+        watcher.stop();
+        dm->qrCliente.setCommandText(header);
+        QVERIFY(!previewOpened);
+        QCOMPARE(messages.shown().size(), size_t(1));
+        QCOMPARE(messages.shown().front().icon, MessageIcon::Error);
+        QVERIFY(!dm->qrCliente.isActive());
+
+        printAndThen(form, [](TppPreview&) {});
+        QCOMPARE(form.Relatorio.cabecalho.lblExercicio, QStringLiteral("Exercício: 2014"));
     }
 
     // What the user typed after the window opened is what prints; an empty memo prints the
