@@ -267,7 +267,7 @@ SqlResult Connection::selectAsText(const QString& sql, const SqlParams& params)
 
 qint64 Connection::fetch(const QString& sql, const SqlParams& params, SqlRowSink& sink)
 {
-    return attachment().run([&](Firebird::IAttachment* handle, Firebird::ITransaction* transaction) {
+    return runStatement([&](Firebird::IAttachment* handle, Firebird::ITransaction* transaction) {
         return fb::fetch(handle, transaction, toPositional(sql), params, sink);
     });
 }

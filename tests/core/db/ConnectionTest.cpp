@@ -3,6 +3,7 @@
 #include "ScratchDatabase.h"
 #include "core/base/Error.h"
 #include "core/db/ProductLogin.h"
+#include "core/db/SqlDataSet.h"
 
 #include <QTemporaryDir>
 
@@ -330,6 +331,24 @@ TEST(Connection, ALostAttachmentIsReportedAndTheNextUseConnectsAfresh)
 
     EXPECT_TRUE(connection.select(QStringLiteral("SELECT A FROM T")).rows.empty()); // rolled back
     EXPECT_EQ(connects, 2);
+    connection.disconnect();
+    EXPECT_EQ(database.otherAttachments(), 0);
+}
+
+// A dataset fills itself straight from the cursor; a lost attachment found there is told the
+// same way as anywhere else, and the connection is left to connect afresh.
+TEST(Connection, ADatasetOpenedOnACutAttachmentSaysTheConnectionWasLost)
+{
+    ScratchDatabase database{{QStringLiteral("CREATE TABLE T (A INTEGER)")}};
+    Connection connection;
+    connection.setBeforeConnect([&](Connection& self) { self.params() = database.params(); });
+    connection.connect();
+    testing::cutAttachment(connection);
+
+    SqlDataSet rows(connection, QStringLiteral("SELECT A FROM T"));
+    EXPECT_THROW(rows.open(), ConnectionLost);
+    EXPECT_FALSE(connection.connected());
+    EXPECT_NO_THROW(rows.open());
     connection.disconnect();
     EXPECT_EQ(database.otherAttachments(), 0);
 }
