@@ -1,6 +1,7 @@
 #include "generation/ReceitaBranch.h"
 
 #include "data/Udm.h"
+#include "generation/SummedSource.h"
 
 #include <array>
 
@@ -142,20 +143,6 @@ PassSource passSource(const PassContext& pass)
 // The amounts of a code: a code can stand more than once in the sums (a revenue account and a
 // deduction account related to it), and every one of its rows counts. The sums are ordered by
 // code and stand on the code's first row.
-std::vector<double> amountsOfCode(DataSet& sums, const Value& code, const PassSource& source)
-{
-    std::vector<int> columns;
-    for (const auto& amount : source.amounts)
-        columns.push_back(sums.fieldIndex(amount.first));
-    const int codre = sums.fieldIndex("CODRE");
-    std::vector<double> totals(columns.size(), 0.0);
-    for (; !sums.eof() && sums.value(codre) == code; sums.next()) {
-        for (std::size_t i = 0; i < columns.size(); ++i)
-            totals[i] += sums.value(columns[i]).toFloat();
-    }
-    return totals;
-}
-
 void copyListRow(const DataSet& list, DataSet& target)
 {
     for (const char* field : {"TIPO", "CODIGO", "CHAVE", "TAG"})
@@ -186,16 +173,20 @@ void ReceitaBranch::runPass(PassContext& pass)
     const PassSource source = passSource(pass);
     SqlDataSet& sums = *source.dataSet;
     pass.openSums(sums, revenueQueryText(source.sums, pass.entity.has_value()));
-    // The list is walked once; the sums are reached through their order by code.
-    sums.setIndexFieldNames("CODRE");
+    // The list is walked once; a code that stands in several rows of the sums (an account and a
+    // deduction related to one code) counts with the total of its rows.
+    std::vector<std::string> columns;
+    for (const auto& amount : source.amounts)
+        columns.emplace_back(amount.first);
+    const SummedSource totalsByCode(sums, "CODRE", columns);
     DataSet& list = *pass.list;
     DataSet& target = *pass.target;
     if (pass.secondAnnualPass())
         target.setIndexFieldNames("CODIGO");
     for (list.first(); !list.eof(); list.next()) {
         const Value code = list.value("CODIGO");
-        if (sums.locate("CODRE", code)) {
-            const std::vector<double> totals = amountsOfCode(sums, code, source);
+        const std::vector<double>* totals = code.isNull() ? nullptr : totalsByCode.find(code.string());
+        if (totals) {
             // The second annual pass completes the row the first pass left for the code.
             if (pass.secondAnnualPass() && target.locate("CODIGO", code)) {
                 target.edit();
@@ -205,8 +196,8 @@ void ReceitaBranch::runPass(PassContext& pass)
                 target.append();
                 copyListRow(list, target);
             }
-            for (std::size_t i = 0; i < totals.size(); ++i)
-                target.setFloat(source.amounts[i].second, totals[i]);
+            for (std::size_t i = 0; i < totals->size(); ++i)
+                target.setFloat(source.amounts[i].second, (*totals)[i]);
             target.post();
             ++pass.rowCount;
         }
