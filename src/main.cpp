@@ -1,5 +1,6 @@
 // The module's entry point: the product family's main module starts it with the launch token
 // and the user's name on the command line.
+#include "app/ScreenConnection.h"
 #include "app/SiopsApplication.h"
 #include "app/UPrincipalSIOPS.h"
 #include "core/Routines.h"
@@ -54,7 +55,9 @@ std::unique_ptr<Tdm> createDataModule()
 
 int main(int argc, char* argv[])
 {
+    ScreenConnection screen;
     SiopsApplication application(argc, argv);
+    screen.made();
     // A request of the system to end the module (logout, Ctrl+C) ends it as "Sair" does. One
     // that comes during the start-up also closes the message the start-up may be showing, and
     // the module ends before its window opens.

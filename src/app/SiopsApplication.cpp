@@ -3,10 +3,13 @@
 #include "dialogs/QtMessageService.h"
 
 #include <QFont>
+#include <QFontDatabase>
 #include <QIcon>
+#include <QLibraryInfo>
 #include <QPainter>
 #include <QPixmap>
 #include <QSocketNotifier>
+#include <QTranslator>
 
 #include <cerrno>
 #include <csignal>
@@ -63,7 +66,21 @@ SiopsApplication::SiopsApplication(int& argc, char** argv) : QApplication(argc, 
     setApplicationName(kApplicationTitle);
     setApplicationVersion(QStringLiteral(SIOPS_VERSION));
     setWindowIcon(moduleIcon());
-    // The product family's windows are laid out for Tahoma 8 point.
+    // The module speaks Portuguese only: Qt's own texts too (file and folder dialogs, context
+    // menus, standard buttons), whatever the locale.
+    auto* qtTexts = new QTranslator(this);
+    if (qtTexts->load(QStringLiteral("qtbase_pt_BR"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(qtTexts);
+    // The product family's windows are laid out, to the pixel, for Tahoma, Verdana, Arial and
+    // Courier New; where they are not installed, faces of the same widths stand in for them, so
+    // that no title or code is cut. Debian's Wine fonts hold a Tahoma, in a folder the system's
+    // font list does not cover; Arkpandora and Liberation give the others, named here so that
+    // the choice does not hang on the order of the system's font aliases.
+    for (const char* file : {"tahoma.ttf", "tahomabd.ttf"})
+        QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/wine/fonts/") + QLatin1String(file));
+    QFont::insertSubstitution(QStringLiteral("Verdana"), QStringLiteral("Veranda"));
+    QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+    QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
     setFont(QFont(QStringLiteral("Tahoma"), 8));
 }
 

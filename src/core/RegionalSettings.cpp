@@ -2,6 +2,7 @@
 
 #include "core/base/Error.h"
 
+#include <QByteArray>
 #include <QStringList>
 #include <optional>
 
@@ -55,6 +56,19 @@ QString firstSeparator(const QString& pattern)
     return QStringLiteral("/");
 }
 
+// The locale the C library gives one category of the process: LC_ALL, else the category's own
+// variable, else LANG, else the C locale. A name the locale tables do not know (POSIX,
+// C.UTF-8) is the C locale there too.
+QLocale categoryLocale(const char* category)
+{
+    for (const char* variable : {"LC_ALL", category, "LANG"}) {
+        const QByteArray name = qgetenv(variable);
+        if (!name.isEmpty())
+            return QLocale(QString::fromLocal8Bit(name));
+    }
+    return QLocale::c();
+}
+
 QString number(int value, qsizetype length, int width)
 {
     return length == 1 ? QString::number(value)
@@ -70,10 +84,18 @@ RegionalSettings RegionalSettings::fromLocale(const QLocale& locale)
             fromQtPattern(pattern)};
 }
 
+RegionalSettings RegionalSettings::fromLocales(const QLocale& numbers, const QLocale& dates)
+{
+    const RegionalSettings brazil = fromLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    const RegionalSettings ofNumbers = numbers.language() == QLocale::C ? brazil : fromLocale(numbers);
+    const RegionalSettings ofDates = dates.language() == QLocale::C ? brazil : fromLocale(dates);
+    return {ofNumbers.decimalSeparator, ofNumbers.thousandSeparator, ofDates.dateSeparator, ofDates.shortDateFormat};
+}
+
 const RegionalSettings& RegionalSettings::current()
 {
     if (!settingsInForce())
-        settingsInForce() = fromLocale(QLocale::system());
+        settingsInForce() = fromLocales(categoryLocale("LC_NUMERIC"), categoryLocale("LC_TIME"));
     return *settingsInForce();
 }
 

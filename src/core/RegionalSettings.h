@@ -9,7 +9,9 @@ namespace siops {
 // The workstation's regional settings as the program uses them: the separators of amounts in
 // the collector import files and the day/month/year format of the status list and of the
 // generation periods. They come from the process locale (a Brazilian installation writes
-// 1.234,50 and 31/12/2014); tests and the generation windows replace them for the whole
+// 1.234,50 and 31/12/2014), except where no regional settings were chosen at all (the C or
+// POSIX locale of a bare session or a fresh server): the product family runs in Brazil, so
+// Brazil's settings stand there. Tests and the generation windows replace them for the whole
 // process.
 struct RegionalSettings {
     QString decimalSeparator = QStringLiteral(",");
@@ -22,7 +24,13 @@ struct RegionalSettings {
     // The settings of a locale, its short date format turned to the notation above.
     static RegionalSettings fromLocale(const QLocale& locale);
 
-    // The settings in force: those of the process locale until something replaces them.
+    // The settings of the locales chosen for numbers and for dates: the separators of amounts
+    // from the first, the date separator and format from the second, Brazil's in place of
+    // either that is the C locale.
+    static RegionalSettings fromLocales(const QLocale& numbers, const QLocale& dates);
+
+    // The settings in force: those of the process locale (fromLocales over its numeric and
+    // time categories) until something replaces them.
     static const RegionalSettings& current();
     static void setCurrent(const RegionalSettings& settings);
 

@@ -1,10 +1,15 @@
+#include "app/ScreenConnection.h"
 #include "app/SiopsApplication.h"
 
 #include "builder/DemoInstallation.h"
 
 #include <gtest/gtest.h>
 
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QFontInfo>
+#include <QPushButton>
 #include <QFile>
 #include <QIcon>
 #include <QProcess>
@@ -28,6 +33,66 @@ TEST(SiopsApplicationTest, EveryWindowCarriesTheModulesIcon)
     ASSERT_FALSE(icon.isNull());
     for (const int size : {16, 32, 48})
         EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size))) << size;
+}
+
+// The module speaks Portuguese only: Qt's dialogs and standard buttons too, whatever the
+// locale it was started in.
+TEST(SiopsApplicationTest, QtsOwnTextsArePortuguese)
+{
+    int argc = 1;
+    char name[] = "SIOPS_QORA8";
+    char* argv[] = {name, nullptr};
+    const SiopsApplication application(argc, argv);
+    EXPECT_EQ(QFileDialog::tr("Look in:"), QStringLiteral("Procurar em:"));
+    const QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancelar"));
+}
+
+// The windows are laid out to the pixel for these families; each comes as a face with the
+// same widths, so that no column title, code or caption is cut.
+TEST(SiopsApplicationTest, TheWindowsFontsResolveToFacesOfTheSameWidths)
+{
+    int argc = 1;
+    char name[] = "SIOPS_QORA8";
+    char* argv[] = {name, nullptr};
+    const SiopsApplication application(argc, argv);
+    const struct {
+        const char* family;
+        const char* face;
+    } cases[] = {{"Tahoma", "Tahoma"}, {"Verdana", "Veranda"}, {"Arial", "Liberation Sans"},
+                 {"Courier New", "Liberation Mono"}};
+    for (const auto& c : cases) {
+        for (const bool bold : {false, true}) {
+            QFont font(QLatin1String(c.family), 8);
+            font.setBold(bold);
+            EXPECT_EQ(QFontInfo(font).family(), QLatin1String(c.face)) << c.family << (bold ? " bold" : "");
+        }
+    }
+}
+
+// Started where no screen can be opened, the module says so in Portuguese and ends with an
+// error code, neither in the platform's English nor with an abort.
+TEST(SiopsApplicationTest, WithoutAScreenSaysSoInPortugueseAndEndsWithAnErrorCode)
+{
+    const struct {
+        const char* name;
+        const char* display; // nullptr: no DISPLAY at all
+    } cases[] = {{"no display", nullptr}, {"a display nobody serves", ":4093"}};
+    for (const auto& c : cases) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(QLatin1String(variable));
+        if (c.display != nullptr)
+            environment.insert(QStringLiteral("DISPLAY"), QLatin1String(c.display));
+        QProcess module;
+        module.setProcessEnvironment(environment);
+        module.start(QStringLiteral(SIOPS_MODULE_EXECUTABLE), {QStringLiteral("Q8"), QStringLiteral("teste")});
+        ASSERT_TRUE(module.waitForFinished(30000)) << c.name;
+        EXPECT_EQ(module.exitStatus(), QProcess::NormalExit) << c.name;
+        EXPECT_EQ(module.exitCode(), 1) << c.name;
+        const QString said = QString::fromUtf8(module.readAllStandardError());
+        EXPECT_EQ(said, QString::fromUtf8(kNoScreenMessage)) << c.name;
+    }
 }
 
 // The module as the product family's main module starts it, on an installation of its own:

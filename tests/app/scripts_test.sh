@@ -67,27 +67,57 @@ if [[ $(id -u) -eq 0 ]]; then
 fi
 : >"$work/cmake-calls"
 chmod 666 "$work/cmake-calls"
-"${as_user[@]}" env HOME="$repo" USER=demo PATH="$work/ready:$PATH" QT_QPA_PLATFORM=offscreen \
-  "$repo/scripts/run-demo.sh" >"$work/demo.log" 2>&1 &
-started=$!
-attached=no
-for _ in $(seq 1 600); do
-  if ls -l "/proc/$started/fd" 2>/dev/null | grep -q "QORA2014.FDB"; then
-    attached=yes
-    break
+# Starts run-demo.sh with the given arguments as that user, waits until the module holds the
+# named database open and ends it as the session's logout would.
+run_demo() {
+  local database=$1
+  shift
+  "${as_user[@]}" env HOME="$repo" USER=demo PATH="$work/ready:$PATH" QT_QPA_PLATFORM=offscreen \
+    "$repo/scripts/run-demo.sh" "$@" >"$work/demo.log" 2>&1 &
+  started=$!
+  local attached=no
+  for _ in $(seq 1 600); do
+    if ls -l "/proc/$started/fd" 2>/dev/null | grep -q "$database"; then
+      attached=yes
+      break
+    fi
+    kill -0 "$started" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [[ $attached == yes ]]; then
+    tr '\0' '\n' <"/proc/$started/environ" | grep -qx "LC_ALL=pt_BR.UTF-8" ||
+      fail "o módulo da demonstração $* não está em pt_BR"
+    kill -TERM "$started"
+    wait "$started"
+    local status=$?
+    started=""
+    [[ $status -eq 0 ]] || fail "o módulo da demonstração $* terminou com $status"
+  else
+    fail "a demonstração $* não abriu $database: $(cat "$work/demo.log")"
   fi
-  kill -0 "$started" 2>/dev/null || break
-  sleep 0.1
-done
-if [[ $attached == yes ]]; then
-  kill -TERM "$started"
-  wait "$started"
-  status=$?
-  started=""
-  [[ $status -eq 0 ]] || fail "o módulo da demonstração terminou com $status"
-else
-  fail "a demonstração não abriu a base de dados: $(cat "$work/demo.log")"
-fi
+}
+run_demo QORA2014.FDB
+
+# --- run-demo.sh --year 2016: a bimonthly demo in a folder of its own ------------------------
+# Every file of the first demo, with its size and time, before and after.
+snapshot() { (cd "$repo" && find demo -printf '%p %s %T@\n' | sort); }
+before=$(snapshot)
+run_demo QORA2016.FDB --year 2016
+[[ $(snapshot) == "$before" ]] || fail "a demonstração de 2016 mexeu na pasta demo/"
+[[ -f $repo/demo-2016/QORA_8/Dados/ARQ2015/QORA2015.FDB ]] || fail "a demonstração de 2016 não tem o exercício anterior"
+[[ ! -e $repo/build/src/QORA.INI ]] || fail "run-demo.sh gravou um QORA.INI ao lado do executável compilado"
+output=$(bash "$source_dir/scripts/run-demo.sh" --year 16 2>&1)
+[[ $? -eq 2 ]] || fail "run-demo.sh aceitou um ano que não tem quatro dígitos: $output"
+
+# --- the fixture tool lays a demo over another only when told to replace it ------------------
+"$fixture_tool" demo "$work/lay" --year 2016 >/dev/null || fail "a ferramenta não criou a demonstração"
+laid=$(find "$work/lay" -printf '%p %s %T@\n' | sort)
+output=$("$fixture_tool" demo "$work/lay" --year 2015 2>&1)
+[[ $? -ne 0 ]] || fail "a ferramenta pôs uma demonstração sobre outra"
+grep -q -- "--replace" <<<"$output" || fail "a ferramenta não diz como substituir a demonstração: $output"
+[[ $(find "$work/lay" -printf '%p %s %T@\n' | sort) == "$laid" ]] || fail "a recusa mexeu na demonstração"
+"$fixture_tool" demo "$work/lay" --year 2015 --replace >/dev/null || fail "a ferramenta não substituiu a demonstração"
+grep -q "^Ano=2015" "$work/lay/QORA.INI" || fail "a demonstração substituída não é a de 2015"
 
 ((failures == 0)) && echo "scripts: tudo certo"
 exit $((failures > 0))

@@ -29,6 +29,33 @@ INSTANTIATE_TEST_SUITE_P(Locales, LocaleSettings,
                                          LocaleCase{"en_US", {".", ",", "/", "m/d/yy"}},
                                          LocaleCase{"de_DE", {",", ".", ".", "dd/mm/yy"}}));
 
+struct LocalesCase {
+    const char* numbers;
+    const char* dates;
+    RegionalSettings expected;
+};
+
+class ChosenLocales : public testing::TestWithParam<LocalesCase> {};
+
+// Where no regional settings were chosen (the C locale of a bare session) Brazil's stand; a
+// locale chosen for numbers or for dates is followed, each for its own part.
+TEST_P(ChosenLocales, FollowEachNamedLocaleAndPutBrazilsInPlaceOfTheCLocale)
+{
+    const RegionalSettings settings = RegionalSettings::fromLocales(QLocale(QString::fromLatin1(GetParam().numbers)),
+                                                                    QLocale(QString::fromLatin1(GetParam().dates)));
+    EXPECT_EQ(settings.decimalSeparator, GetParam().expected.decimalSeparator);
+    EXPECT_EQ(settings.thousandSeparator, GetParam().expected.thousandSeparator);
+    EXPECT_EQ(settings.dateSeparator, GetParam().expected.dateSeparator);
+    EXPECT_EQ(settings.shortDateFormat, GetParam().expected.shortDateFormat);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ChosenLocales,
+                         testing::Values(LocalesCase{"C", "C", {",", ".", "/", "dd/mm/yyyy"}},
+                                         LocalesCase{"POSIX", "C.UTF-8", {",", ".", "/", "dd/mm/yyyy"}},
+                                         LocalesCase{"en_US", "C", {".", ",", "/", "dd/mm/yyyy"}},
+                                         LocalesCase{"C", "de_DE", {",", ".", ".", "dd/mm/yy"}},
+                                         LocalesCase{"en_US", "en_US", {".", ",", "/", "m/d/yy"}}));
+
 RegionalSettings withDates(const char* separator, const char* format)
 {
     RegionalSettings settings;
