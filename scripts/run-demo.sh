@@ -74,6 +74,7 @@ fi
 # A demo already running keeps its executable: the copy takes the name, not the file.
 cp --remove-destination build/src/SIOPS_QORA8 "$demo/SIOPS_QORA8"
 
-# "Q8" is the launch token agreed with the product family's main module.
-export LC_ALL=pt_BR.UTF-8
-exec "$demo/SIOPS_QORA8" Q8 "${USER:-demo}"
+# "Q8" is the launch token agreed with the product family's main module. The module reads the
+# locale's name itself, so pt_BR needs no locale installed on the machine (set here for the
+# module alone, the shell would complain of it).
+exec env LC_ALL=pt_BR.UTF-8 "$demo/SIOPS_QORA8" Q8 "${USER:-demo}"

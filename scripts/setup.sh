@@ -2,10 +2,10 @@
 # Installs, from Debian's packages, everything the build, the tests and the demo need.
 # Does nothing when all of it is already there.
 #
-# The windows are laid out to the pixel for Tahoma, Verdana, Arial and Courier New: the font
-# packages give faces of the same widths (Wine's Tahoma, Arkpandora's Verdana, Liberation's Arial
-# and Courier New), so that no title or code is cut. Qt's own texts (file dialogs, standard
-# buttons) come in Portuguese from its translations.
+# The windows are laid out to the pixel for Tahoma, Arial and Courier New: the font packages
+# give faces of the same widths (Wine's Tahoma, Liberation's Arial and Courier New), so that no
+# title or code is cut. Qt's own texts (file dialogs, standard buttons) come in Portuguese from
+# its translations.
 set -euo pipefail
 
 packages=(
@@ -16,7 +16,7 @@ packages=(
   xvfb
   adwaita-icon-theme
   qt6-translations-l10n
-  fonts-liberation2 fonts-wine fonts-arkpandora
+  fonts-liberation2 fonts-wine
 )
 
 missing=()

@@ -220,10 +220,12 @@ GridCellColors DataGrid::cellColors(const GridCell& cell) const
 
 void DataGrid::setTitleColors(const QColor& start, const QColor& end, const QColor& fixed, const QColor& titleText)
 {
+    // Titles stand 2 pixels from the edges, as the product family's grids write them, so that
+    // a title as wide as its column ("FICHA" in 41 pixels) shows whole.
     titleStyle_ = QStringLiteral(
                       "QHeaderView::section:horizontal { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
                       " stop:0 %1, stop:1 %2); color: %4; font-weight: bold; border: none;"
-                      " border-right: 1px solid %3; border-bottom: 1px solid %3; padding: 2px 4px; }"
+                      " border-right: 1px solid %3; border-bottom: 1px solid %3; padding: 2px; }"
                       "QHeaderView::section:vertical { background: %3; color: white; border: none;"
                       " border-bottom: 1px solid %2; }"
                       "QTableCornerButton::section { background: %3; border: none; }")
