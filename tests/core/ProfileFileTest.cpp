@@ -120,7 +120,11 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"AddsSectionInWindows1252", "[X]\r\nB=2", "SIOPS", "NOME",
                   QStringLiteral("Saúde"), "[X]\r\nB=2\r\n[SIOPS]\r\nNOME=Sa\xfa" "de\r\n"},
         WriteCase{"CreatesFileWithValueUntrimmed", QByteArray(), "SIOPS", "EMPRESA",
-                  QStringLiteral(" 1 "), "[SIOPS]\r\nEMPRESA= 1 \r\n"}),
+                  QStringLiteral(" 1 "), "[SIOPS]\r\nEMPRESA= 1 \r\n"},
+        WriteCase{"WritesWhatWindows1252Holds", "[SIOPS]\r\n", "SIOPS", "NOME",
+                  QStringLiteral("€ Câmara \u0081"), "[SIOPS]\r\nNOME=\x80 C\xe2mara \x81\r\n"},
+        WriteCase{"WritesAnyTextIntoAUtf8File", "\xEF\xBB\xBF[SIOPS]\r\n", "SIOPS", "NOME",
+                  QStringLiteral("≠ 😀"), "\xEF\xBB\xBF[SIOPS]\r\nNOME=\xE2\x89\xA0 \xF0\x9F\x98\x80\r\n"}),
     caseName);
 
 TEST_F(ProfileFileTest, WritesToTheFileWhateverItsLetterCase)
@@ -185,14 +189,18 @@ struct RefusedCase {
 const QString kBadValue = QStringLiteral(
     "Não é possível gravar no arquivo de configuração o valor da chave \"%1\": valores não podem ter quebra de linha.");
 const QString kBadKey = QStringLiteral("Não é possível gravar no arquivo de configuração a chave \"%1\": nomes de "
-                                       "chave não podem ter quebra de linha nem \"=\".");
+                                       "chave não podem ter quebra de linha nem \"=\", nem começar com \"[\" ou "
+                                       "\";\".");
+const QString kUnheld = QStringLiteral("Não é possível gravar no arquivo de configuração %1: o texto tem caracteres "
+                                       "que a codificação do arquivo (Windows-1252) não representa.");
 const QString kBadSection = QStringLiteral("Não é possível gravar no arquivo de configuração a seção \"%1\": nomes "
                                            "de seção não podem ter quebra de linha nem \"]\".");
 
 class ProfileFileRefused : public ProfileFileTest, public testing::WithParamInterface<RefusedCase> {};
 
-// A line break, an "=" in a key or a "]" in a section would make lines that read back as
-// something else; the file is left as it was.
+// A line break, an "=" in a key, a key that begins as a section or a comment does, or a "]" in
+// a section would make lines that read back as something else, and a character that
+// Windows-1252 cannot hold would read back as "?"; the file is left as it was.
 TEST_P(ProfileFileRefused, WriterRefusesWhatCouldNotBeReadBack)
 {
     const QString path = file(QStringLiteral("SIOPSQORA.INI"));
@@ -214,7 +222,16 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"EqualsInKey", "SIOPS", "A=B", "1", kBadKey.arg("A=B")},
         RefusedCase{"LineBreakInKey", "SIOPS", "A\r\nB", "1", kBadKey.arg("A\r\nB")},
         RefusedCase{"BracketInSection", "SIO]PS", "A", "1", kBadSection.arg("SIO]PS")},
-        RefusedCase{"LineBreakInSection", "SIOPS\n[X", "A", "1", kBadSection.arg("SIOPS\n[X")}),
+        RefusedCase{"LineBreakInSection", "SIOPS\n[X", "A", "1", kBadSection.arg("SIOPS\n[X")},
+        RefusedCase{"KeyBeginningAsASection", "SIOPS", "[X]", "1", kBadKey.arg("[X]")},
+        RefusedCase{"KeyBeginningAsAComment", "SIOPS", ";X", "1", kBadKey.arg(";X")},
+        RefusedCase{"KeyBeginningAsASectionAfterSpaces", "SIOPS", "  [X", "1", kBadKey.arg("  [X")},
+        RefusedCase{"ValueOutsideTheCodePage", "SIOPS", "NOME", QStringLiteral("Prefeitura €  ≠ Câmara"),
+                    kUnheld.arg(QStringLiteral("o valor da chave \"NOME\""))},
+        RefusedCase{"KeyOutsideTheCodePage", "SIOPS", QStringLiteral("NOME_Ω"), "1", kUnheld.arg(QStringLiteral("a chave \"NOME_Ω\""))},
+        RefusedCase{"SectionOutsideTheCodePage", QStringLiteral("SIOPS_→"), "A", "1", kUnheld.arg(QStringLiteral("a seção \"SIOPS_→\""))},
+        RefusedCase{"CharacterBeyondSixteenBits", "SIOPS", "NOME", QStringLiteral("Saúde 😀"),
+                    kUnheld.arg(QStringLiteral("o valor da chave \"NOME\""))}),
     caseName);
 
 class ProfileFileNotRegular : public ProfileFileTest, public testing::WithParamInterface<const char*> {};
