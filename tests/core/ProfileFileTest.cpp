@@ -262,6 +262,30 @@ INSTANTIATE_TEST_SUITE_P(Files, ProfileFileNotRegular, testing::Values("fifo", "
                              return std::string(info.param[0] == '/' ? info.param + 5 : info.param);
                          });
 
+class ProfileFileSpecialTarget : public ProfileFileTest, public testing::WithParamInterface<SpecialTarget> {};
+
+// Saving the settings over a pipe, a device or a socket, or a link to one: an error that says the
+// name is no ordinary file, and the special file stays as it was.
+TEST_P(ProfileFileSpecialTarget, WriteIsRefusedAndTheSpecialFileStays)
+{
+    const QString path = file(QStringLiteral("SIOPSQORA.INI"));
+    if (!GetParam().make(path))
+        GTEST_SKIP() << "this special file cannot be made here (a device needs the administrator's rights)";
+    const QStringList before = namesIn(dir_.path());
+    try {
+        ProfileFile(path).writeString(QStringLiteral("SIOPS"), QStringLiteral("IBGE"), QStringLiteral("2"));
+        ADD_FAILURE() << "written";
+    } catch (const Error& error) {
+        EXPECT_TRUE(error.text().contains(path) && error.text().contains(QStringLiteral("arquivo comum")))
+            << error.text().toStdString();
+    }
+    EXPECT_TRUE(GetParam().kept(path));
+    EXPECT_EQ(namesIn(dir_.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, ProfileFileSpecialTarget, testing::ValuesIn(kSpecialTargets),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The file may be written but the folder takes no new file: the write fails and never falls
 // back to writing the file in place, where a failure half-way would leave it cut.
 TEST_F(ProfileFileTest, FolderWithoutRightToCreateFailsAndKeepsTheFile)

@@ -11,7 +11,6 @@
 #include <optional>
 #include <ostream>
 
-#include <fcntl.h>
 #include <pwd.h>
 #include <sched.h>
 #include <sys/mount.h>

@@ -322,7 +322,7 @@ TEST_P(CreatorOverASpecialFile, LeavesItAndFailsWithTheSavesReason)
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("IMPORTAR_RECEITA_SIOPS.XML"));
     if (!GetParam().make(path))
-        GTEST_SKIP() << "a device can be made only with the administrator's rights";
+        GTEST_SKIP() << "this special file cannot be made here (a device needs the administrator's rights)";
     const QStringList before = namesIn(folder.path());
     DataSet rows;
     try {

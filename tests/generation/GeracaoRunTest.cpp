@@ -431,7 +431,7 @@ TEST_P(AnnualRunOverASpecialFile, EndsWithItsReasonAndLeavesItAlone)
     const SpecialTarget& target = GetParam();
     const QString file = output(revenueFile);
     if (!target.make(file))
-        GTEST_SKIP() << "a device can be made only with the administrator's rights";
+        GTEST_SKIP() << "this special file cannot be made here (a device needs the administrator's rights)";
     const QStringList before = namesIn(setup.outputFolder());
     try {
         run.run(options);

@@ -177,7 +177,7 @@ TEST_P(AtomicFileSpecialTarget, IsRefusedAndStaysAsItWas)
 {
     const SpecialTarget& target = GetParam();
     if (!target.make(path("A.XML")))
-        GTEST_SKIP() << "a device can be made only with the administrator's rights";
+        GTEST_SKIP() << "this special file cannot be made here (a device needs the administrator's rights)";
     const QStringList before = namesIn(folder_.path());
 
     EXPECT_TRUE(creationFailed(path("A.XML"), "new"));

@@ -502,7 +502,7 @@ TEST_P(DataPacketSpecialTarget, SaveIsRefusedAndTheSpecialFileStays) {
     const SpecialTarget& target = GetParam();
     const QString file = path("IMPORTAR_RECEITA_SIOPS.XML");
     if (!target.make(file))
-        GTEST_SKIP() << "a device can be made only with the administrator's rights";
+        GTEST_SKIP() << "this special file cannot be made here (a device needs the administrator's rights)";
     const QStringList before = namesIn(dir.path());
     DataSet ds;
     defineCodeAndValue(ds);
