@@ -109,10 +109,6 @@ QWidget* legendItem(QWidget* parent, int picture, const QString& text)
     return box;
 }
 
-} // namespace
-
-namespace {
-
 // The state image of a status item, with its status code kept beside it for stateOf.
 void setState(QTreeWidgetItem* item, int state)
 {
