@@ -246,6 +246,11 @@ void DataGrid::applyStyleSheet()
 
 // --- DataGridDelegate ----------------------------------------------------------------------------
 
+QRect cellTextRect(const QRect& cell)
+{
+    return cell.adjusted(2, 0, -1, 0);
+}
+
 DataGridDelegate::DataGridDelegate(DataGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
 
 void DataGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -257,7 +262,7 @@ void DataGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     font.setBold(colors.bold);
     painter->setFont(font);
     painter->setPen(colors.text);
-    const QRect text = option.rect.adjusted(3, 0, -3, 0);
+    const QRect text = cellTextRect(option.rect);
     const QString shown = QFontMetrics(font).elidedText(index.data().toString(), Qt::ElideRight, text.width());
     painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter, shown);
 }

@@ -118,6 +118,11 @@ private:
     bool following_ = false;
 };
 
+// Where a cell's text goes: from 2 pixels inside the cell's left edge to the pixel before its
+// grid line, as the product family's grids write it, so that a code as wide as its column
+// ("95101721010200" in 88 pixels of Tahoma) shows whole.
+QRect cellTextRect(const QRect& cell);
+
 // Paints a grid's cells with the grid's colour rule.
 class DataGridDelegate : public QStyledItemDelegate {
     Q_OBJECT

@@ -2,6 +2,8 @@
 #include "app/SiopsApplication.h"
 
 #include "builder/DemoInstallation.h"
+#include "core/dataset/DataSet.h"
+#include "dialogs/DataGrid.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFontInfo>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QStyleOptionHeader>
 #include <QPushButton>
 #include <QFile>
 #include <QIcon>
@@ -23,12 +28,16 @@ using namespace siops;
 
 namespace {
 
-TEST(SiopsApplicationTest, EveryWindowCarriesTheModulesIcon)
+// The module's application object, as the module makes it at its start.
+class SiopsApplicationTest : public testing::Test {
+    int argc_ = 1;
+    char name_[12] = "SIOPS_QORA8";
+    char* argv_[2] = {name_, nullptr};
+    SiopsApplication application_{argc_, argv_};
+};
+
+TEST_F(SiopsApplicationTest, EveryWindowCarriesTheModulesIcon)
 {
-    int argc = 1;
-    char name[] = "SIOPS_QORA8";
-    char* argv[] = {name, nullptr};
-    const SiopsApplication application(argc, argv);
     const QIcon icon = QApplication::windowIcon();
     ASSERT_FALSE(icon.isNull());
     for (const int size : {16, 32, 48})
@@ -37,12 +46,8 @@ TEST(SiopsApplicationTest, EveryWindowCarriesTheModulesIcon)
 
 // The module speaks Portuguese only: Qt's dialogs and standard buttons too, whatever the
 // locale it was started in.
-TEST(SiopsApplicationTest, QtsOwnTextsArePortuguese)
+TEST_F(SiopsApplicationTest, QtsOwnTextsArePortuguese)
 {
-    int argc = 1;
-    char name[] = "SIOPS_QORA8";
-    char* argv[] = {name, nullptr};
-    const SiopsApplication application(argc, argv);
     EXPECT_EQ(QFileDialog::tr("Look in:"), QStringLiteral("Procurar em:"));
     const QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancelar"));
@@ -51,12 +56,8 @@ TEST(SiopsApplicationTest, QtsOwnTextsArePortuguese)
 // The windows are laid out to the pixel for these families; each comes as a face with the
 // same widths, so that no column title, code or caption is cut. (Debian has no face with
 // Verdana's widths; the status list's Verdana stays the system's sans-serif face.)
-TEST(SiopsApplicationTest, TheWindowsFontsResolveToFacesOfTheSameWidths)
+TEST_F(SiopsApplicationTest, TheWindowsFontsResolveToFacesOfTheSameWidths)
 {
-    int argc = 1;
-    char name[] = "SIOPS_QORA8";
-    char* argv[] = {name, nullptr};
-    const SiopsApplication application(argc, argv);
     const struct {
         const char* family;
         const char* face;
@@ -70,9 +71,45 @@ TEST(SiopsApplicationTest, TheWindowsFontsResolveToFacesOfTheSameWidths)
     }
 }
 
+// A grid header that tells the room its style leaves for a title inside a section.
+class TitleProbe : public QHeaderView {
+public:
+    TitleProbe() : QHeaderView(Qt::Horizontal) {}
+
+    int room(int section) const
+    {
+        QStyleOptionHeader option;
+        initStyleOption(&option);
+        option.rect = QRect(0, 0, sectionSize(section), sizeHint().height());
+        option.section = section;
+        return style()->subElementRect(QStyle::SE_HeaderLabel, &option, this).width();
+    }
+};
+
+// The relationship pages' titles and codes as wide as their columns show whole: "FICHA" in
+// its 41 pixels, bold, and a deduction account's 14-digit code in the 88 of "CÓDIGO".
+TEST_F(SiopsApplicationTest, GridTitlesAndCodesAsWideAsTheirColumnsShowWhole)
+{
+    DataSet rows;
+    rows.setFields({FieldDef::integer("FICHA")});
+    rows.createDataSet();
+    DataGrid grid;
+    auto* titles = new TitleProbe;
+    grid.setHorizontalHeader(titles);
+    grid.setDataSet(rows, {{"FICHA", QStringLiteral("FICHA"), 41}});
+    grid.setTitleColors(Qt::white, Qt::gray, Qt::darkGray, Qt::black);
+    titles->ensurePolished();
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    EXPECT_LE(QFontMetrics(bold).horizontalAdvance(QStringLiteral("FICHA")), titles->room(0));
+
+    const QString code = QStringLiteral("95101721010200");
+    EXPECT_LE(QFontMetrics(QApplication::font()).horizontalAdvance(code), cellTextRect(QRect(0, 0, 88, 18)).width());
+}
+
 // Started where no screen can be opened, the module says so in Portuguese and ends with an
 // error code, neither in the platform's English nor with an abort.
-TEST(SiopsApplicationTest, WithoutAScreenSaysSoInPortugueseAndEndsWithAnErrorCode)
+TEST_F(SiopsApplicationTest, WithoutAScreenSaysSoInPortugueseAndEndsWithAnErrorCode)
 {
     const struct {
         const char* name;
