@@ -4,7 +4,6 @@
 // end. Every figure is the median of several runs of the same process, so the ratios compare
 // like with like on whatever machine runs it.
 
-#include "app/RelacionarEntries.h"
 #include "builder/CodeLists.h"
 #include "builder/DemoInstallation.h"
 #include "builder/FixtureDatabase.h"
@@ -76,7 +75,7 @@ int main(int argc, char* argv[])
 
     Tdm data;
     TFRelacionar editor(data);
-    prepareRelacionar(editor, relacionarEntry(RelacionarTipo::Receita));
+    prepareRelacionar(editor, relacionarKind(RelacionarTipo::Receita));
     editor.show();
     QCoreApplication::processEvents();
     std::printf("page: %d accounts, code list: %d codes\n", editor.cdsRECEITA.recordCount(),

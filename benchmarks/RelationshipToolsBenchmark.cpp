@@ -94,7 +94,7 @@ Figures measure(const QString& folder, int accounts)
     }
     const QString tabdef = yearFolder + QStringLiteral("/TABDEF/");
     fixture::writeLargeCodeLists(tabdef);
-    const QString listFile = tabdef + relacionarCodeListFile(RelacionarTipo::Receita);
+    const QString listFile = tabdef + relacionarKind(RelacionarTipo::Receita).codeListFile;
 
     Connection conexao;
     conexao.params() = productLogin(database);

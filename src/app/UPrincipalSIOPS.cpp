@@ -430,7 +430,7 @@ void TfrmPrincipalSIOPS::spGeraBimClick()
 void TfrmPrincipalSIOPS::openRelacionar(RelacionarTipo tipo)
 {
     if (relacionarOpener_)
-        relacionarOpener_(relacionarEntry(tipo));
+        relacionarOpener_(relacionarKind(tipo));
 }
 
 void TfrmPrincipalSIOPS::Relacionamentoda1Click()

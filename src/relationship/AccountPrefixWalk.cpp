@@ -12,21 +12,6 @@ std::string_view leadingField(std::string_view names)
 
 } // namespace
 
-std::string accountCodeField(RelacionarTipo tipo)
-{
-    switch (tipo) {
-    case RelacionarTipo::Receita: return "CODRE";
-    case RelacionarTipo::Despesa: return "CATEC";
-    case RelacionarTipo::Deducao: break;
-    }
-    return "CODRE_REF";
-}
-
-std::string accountNameField(RelacionarTipo tipo)
-{
-    return tipo == RelacionarTipo::Despesa ? "NOME" : "NOMRE";
-}
-
 bool isUnrelated(const DataSet& page)
 {
     const Value& code = page.value(contaSiopsField);
@@ -34,7 +19,7 @@ bool isUnrelated(const DataSet& page)
 }
 
 AccountPrefixWalk::AccountPrefixWalk(DataSet& page, RelacionarTipo tipo)
-    : page_(page), codeField_(accountCodeField(tipo)), display_(page), shownOrder_(page.indexFieldNames())
+    : page_(page), codeField_(relacionarKind(tipo).codeField), display_(page), shownOrder_(page.indexFieldNames())
 {
     if (!sameNameNoCase(leadingField(shownOrder_), codeField_)) {
         page_.setIndexFieldNames(codeField_);

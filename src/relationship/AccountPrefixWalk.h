@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/RelacionarEntries.h"
 #include "core/dataset/DataSet.h"
+#include "relationship/RelacionarTipo.h"
 
 #include <string>
 
@@ -9,11 +9,6 @@ namespace siops {
 
 // The relationship column of every page: the account's SIOPS code, empty while unrelated.
 inline constexpr const char* contaSiopsField = "CONTA_SIOPS";
-
-// The field of a page that holds the account's own code: CODRE, CATEC or CODRE_REF.
-std::string accountCodeField(RelacionarTipo tipo);
-// The field that names the account: NOMRE or NOME.
-std::string accountNameField(RelacionarTipo tipo);
 
 // Whether the current row of a page has no SIOPS code yet (no value or the empty text).
 bool isUnrelated(const DataSet& page);

@@ -3,6 +3,7 @@
 #include "core/dataset/DataSet.h"
 
 #include <QString>
+#include <string>
 #include <string_view>
 
 namespace siops {
@@ -32,5 +33,23 @@ void showTabdefDesatualizado();
 // exactly and whose CHAVE begins with "#". A closed list holds no valid code. Found by a locate
 // on the list's order, so it costs a search, not a walk; the list's cursor moves to the row.
 bool isValidCode(DataSet& codeList, std::string_view code);
+
+// The row the user confirmed in the SIOPS code picker, its texts as the list holds them
+// (Windows-1252). Both are empty when the narrowed list showed no row; an empty TAG marks a
+// title, which the caller must refuse.
+struct PickedCode {
+    std::string codigo;
+    std::string tag;
+};
+
+// How a caller presets the picker: the code list file to show, the title across the top, the
+// code prefix that narrows the list before the window appears, and the line naming the account
+// being related.
+struct PickerRequest {
+    QString listFile;
+    QString title;
+    QString code;
+    QString status;
+};
 
 } // namespace siops

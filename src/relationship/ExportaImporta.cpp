@@ -59,7 +59,7 @@ void exportRelationships(DataSet& page, RelacionarTipo tipo, DataSet& packet, co
     packet.setFields({FieldDef::string(contaSiopsField, 30), FieldDef::string(fileCodeField, 30)});
     packet.createDataSet();
     saveToFile(packet, file);
-    const std::string codeField = accountCodeField(tipo);
+    const std::string& codeField = relacionarKind(tipo).codeField;
     const ControlsDisabler display(page);
     for (page.first(); !page.eof(); page.next()) {
         if (isUnrelated(page))

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/RelacionarEntries.h"
+#include "relationship/RelacionarTipo.h"
 
 #include <QString>
 #include <functional>

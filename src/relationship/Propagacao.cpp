@@ -4,7 +4,6 @@
 #include "core/base/MessageService.h"
 #include "core/dataset/DataSet.h"
 #include "relationship/AccountPrefixWalk.h"
-#include "relationship/CodeList.h"
 
 #include <QFileInfo>
 
@@ -28,9 +27,10 @@ std::string withoutDots(const std::string& code)
 
 PickerRequest pickerRequest(const DataSet& page, RelacionarTipo tipo, const QString& listFile)
 {
-    const std::string code = page.value(accountCodeField(tipo)).toString();
-    return {listFile, pickerTitle(tipo), prefilledCode(tipo, code),
-            fromAnsi(code) + QStringLiteral(" - ") + page.value(accountNameField(tipo)).toText()};
+    const RelacionarKind& kind = relacionarKind(tipo);
+    const std::string code = page.value(kind.codeField).toString();
+    return {listFile, kind.pickerTitle, prefilledCode(tipo, code),
+            fromAnsi(code) + QStringLiteral(" - ") + page.value(kind.nameField).toText()};
 }
 
 // Passes the chosen code to the unrelated accounts under the account, then comes back to it:
@@ -38,7 +38,7 @@ PickerRequest pickerRequest(const DataSet& page, RelacionarTipo tipo, const QStr
 // shows the page again only once it stands on the account, so it never paints the walk's end.
 void propagate(DataSet& page, RelacionarTipo tipo, const std::string& code)
 {
-    const std::string codeField = accountCodeField(tipo);
+    const std::string& codeField = relacionarKind(tipo).codeField;
     const Value account = page.value(codeField);
     const Value ficha = tipo == RelacionarTipo::Receita ? page.value("FICHA") : Value();
     const ControlsDisabler display(page);
@@ -68,12 +68,6 @@ QString prefilledCode(RelacionarTipo tipo, const std::string& accountCode)
     return QStringLiteral("49");
 }
 
-QString pickerTitle(RelacionarTipo tipo)
-{
-    return tipo == RelacionarTipo::Despesa ? QStringLiteral("Lista de Códigos da Despesa do SIOPS")
-                                        : QStringLiteral("Lista de Códigos da Receita do SIOPS");
-}
-
 void chooseCodeByHand(DataSet& page, RelacionarTipo tipo, const QString& listFile, const CodePicker& pick)
 {
     if (!QFileInfo::exists(listFile)) {
@@ -87,14 +81,15 @@ void chooseCodeByHand(DataSet& page, RelacionarTipo tipo, const QString& listFil
         refuse(QStringLiteral("A Conta Relacionada Não Pode Ser Título!"));
         return;
     }
-    if (tipo == RelacionarTipo::Deducao && !picked->codigo.starts_with("49")) {
+    const RelacionarKind& kind = relacionarKind(tipo);
+    if (!picked->codigo.starts_with(kind.requiredCodePrefix)) {
         refuse(QStringLiteral("A Conta Relacionada Não é um Conta de Dedução!"));
         return;
     }
     page.edit();
     page.setString(contaSiopsField, picked->codigo);
     page.post();
-    if (tipo != RelacionarTipo::Deducao)
+    if (kind.propagates)
         propagate(page, tipo, picked->codigo);
 }
 

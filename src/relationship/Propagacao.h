@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/RelacionarEntries.h"
-#include "relationship/ULista.h"
+#include "relationship/RelacionarTipo.h"
+#include "relationship/CodeList.h"
 
 #include <QString>
 #include <functional>
@@ -21,9 +21,6 @@ using CodePicker = std::function<std::optional<PickedCode>(const PickerRequest&)
 // CODRE; an account of the deduction group, CODRE beginning with 9, gets "49"), an expense
 // category's in its first six digits ("3" and CATEC without dots), a deduction always "49".
 QString prefilledCode(RelacionarTipo tipo, const std::string& accountCode);
-
-// The picker's title for a page of the kind.
-QString pickerTitle(RelacionarTipo tipo);
 
 // One press of F2 on a relationship page: the user picks a code for the current account from
 // the kind's code list file (a missing one is reported and no picker opens); the code

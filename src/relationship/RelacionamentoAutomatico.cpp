@@ -87,7 +87,7 @@ int relateFromDerivedCodes(DataSet& page, RelacionarTipo tipo, DataSet& derived,
 void runAutomaticRelationship(const AutomaticRelationship& run)
 {
     const int year = derivationYear(run.readExercise(), run.previousExercise);
-    if (run.tipo == RelacionarTipo::Deducao)
+    if (!relacionarKind(run.tipo).automaticAndFileButtons)
         return;
     if (!loadCodeList(run.codeList, run.listFile)) {
         showTabdefDesatualizado();

@@ -2,150 +2,24 @@
 
 #include "core/Routines.h"
 #include "core/db/Transaction.h"
-#include "relationship/CodeList.h"
-
-#include <QStringList>
 
 namespace siops {
-namespace {
-
-QString joinedLines(const QStringList& lines)
-{
-    return lines.join(QStringLiteral("\r\n"));
-}
-
-} // namespace
 
 QString relacionarCommandText(RelacionarTipo tipo)
 {
-    switch (tipo) {
-    case RelacionarTipo::Receita:
-        return joinedLines({
-            QStringLiteral("SELECT"),
-            QStringLiteral("  RECDIS.CONTA_SIOPS,"),
-            QStringLiteral("  RECDIS.FICHA,"),
-            QStringLiteral("  RECDIS.CODRE,"),
-            QStringLiteral("  RECTAB.NOMRE"),
-            QStringLiteral("FROM RECDIS"),
-            QStringLiteral("INNER JOIN RECTAB ON RECTAB.CODRE=RECDIS.CODRE"),
-            QStringLiteral("WHERE"),
-            QStringLiteral("        (RECDIS.EXTRA='N')"),
-            QStringLiteral("AND (SUBSTRING(RECDIS.CODRE FROM 1 FOR 4) <> '9510')"),
-            QStringLiteral("order by RECDIS.CODRE"),
-        });
-    case RelacionarTipo::Despesa:
-        return joinedLines({
-            QStringLiteral("SELECT"),
-            QStringLiteral("  T.CONTA_SIOPS,"),
-            QStringLiteral("  T.CATEC,"),
-            QStringLiteral("  UPPER(T.NOME) AS NOME"),
-            QString(),
-            QStringLiteral("FROM TABCATEC AS T"),
-            QStringLiteral("WHERE"),
-            QStringLiteral("    ("),
-            QStringLiteral("     (EXISTS (SELECT Z.CATEC FROM DESDIS Z WHERE"),
-            QStringLiteral("                                              (Z.CATEC = T.CATEC)"),
-            QStringLiteral("                                          AND (NOT Z.EXTRA = 'S')"),
-            QStringLiteral("                                          AND (Z.FUNCAO LIKE '10%')))"),
-            QStringLiteral("     or"),
-            QStringLiteral("     (EXISTS (SELECT Z.CATEC FROM DESPES Z"),
-            QStringLiteral("                             INNER JOIN DESDIS D ON D.FICHA = Z.FICHA"),
-            QStringLiteral("                                           WHERE"),
-            QStringLiteral("                                              (Z.CATEC = T.CATEC)"),
-            QStringLiteral("                                          AND (NOT D.EXTRA = 'S')"),
-            QStringLiteral("                                          AND (D.FUNCAO LIKE '10%')))"),
-            QStringLiteral("     )"),
-            QStringLiteral("ORDER BY T.CATEC"),
-        });
-    case RelacionarTipo::Deducao:
-        return joinedLines({
-            QStringLiteral("SELECT"),
-            QStringLiteral("   D.CONTA_SIOPS,"),
-            QStringLiteral("   D.FICHA,"),
-            QStringLiteral("   D.CODRE_REF,"),
-            QStringLiteral("   T.NOMRE"),
-            QStringLiteral("FROM RECORC_DEDUCOES D"),
-            QStringLiteral("INNER JOIN RECDIS R ON R.FICHA  = D.FICHA"),
-            QStringLiteral("INNER JOIN RECTAB T ON T.CODRE  = D.CODRE"),
-            QStringLiteral("WHERE"),
-            QStringLiteral("    (R.EXTRA = 'N')"),
-            QStringLiteral("AND (SUBSTRING(D.CODRE_REF FROM 1 FOR 4) = '9510')"),
-        });
-    }
-    return {};
-}
-
-std::vector<FieldDef> relacionarFields(RelacionarTipo tipo)
-{
-    const FieldDef contaSiops = FieldDef::string("CONTA_SIOPS", 25);
-    switch (tipo) {
-    case RelacionarTipo::Receita:
-        return {contaSiops, FieldDef::integer("FICHA").withReadOnly().withRequired(),
-                FieldDef::string("CODRE", 25).withReadOnly().withRequired(),
-                FieldDef::string("NOMRE", 60).withReadOnly().withRequired()};
-    case RelacionarTipo::Despesa:
-        return {contaSiops, FieldDef::string("CATEC", 12), FieldDef::string("NOME", 60).withRequired()};
-    case RelacionarTipo::Deducao:
-        return {contaSiops, FieldDef::integer("FICHA").withReadOnly().withRequired(),
-                FieldDef::string("CODRE_REF", 25).withReadOnly().withRequired(),
-                FieldDef::string("NOMRE", 60).withReadOnly().withRequired()};
-    }
-    return {};
-}
-
-std::string relacionarIndexFieldNames(RelacionarTipo tipo)
-{
-    switch (tipo) {
-    case RelacionarTipo::Receita:
-        return "CODRE";
-    case RelacionarTipo::Deducao:
-        return "CODRE_REF";
-    case RelacionarTipo::Despesa:
-        break;
-    }
-    return {};
-}
-
-QString relacionarUpdateTable(RelacionarTipo tipo)
-{
-    switch (tipo) {
-    case RelacionarTipo::Receita:
-        return QStringLiteral("RECDIS");
-    case RelacionarTipo::Deducao:
-        return QStringLiteral("RECORC_DEDUCOES");
-    case RelacionarTipo::Despesa:
-        break;
-    }
-    return QStringLiteral("TABCATEC");
-}
-
-std::vector<std::string> relacionarKeyFields(RelacionarTipo tipo)
-{
-    switch (tipo) {
-    case RelacionarTipo::Receita:
-        return {"FICHA"};
-    case RelacionarTipo::Deducao:
-        return {"FICHA", "CODRE_REF"};
-    case RelacionarTipo::Despesa:
-        break;
-    }
-    return {"CATEC"};
-}
-
-QString relacionarCodeListFile(RelacionarTipo tipo)
-{
-    return tipo == RelacionarTipo::Despesa ? kListaDespesa : kListaReceita;
+    return relacionarKind(tipo).commandLines.join(QStringLiteral("\r\n"));
 }
 
 RelacionarPageDataSet::RelacionarPageDataSet(Connection& connection, RelacionarTipo tipo)
-    : SqlDataSet(connection, relacionarCommandText(tipo), relacionarFields(tipo))
+    : SqlDataSet(connection, relacionarCommandText(tipo), relacionarKind(tipo).fields)
 {
-    setIndexFieldNames(relacionarIndexFieldNames(tipo));
+    setIndexFieldNames(relacionarKind(tipo).indexFieldNames);
 }
 
 Provider relacionarProvider(Connection& connection, RelacionarTipo tipo)
 {
-    return Provider(connection, relacionarUpdateTable(tipo), relacionarKeyFields(tipo));
+    const RelacionarKind& kind = relacionarKind(tipo);
+    return Provider(connection, kind.updateTable, kind.keyFields);
 }
 
 QString relacionarPeriodCaption(RelacionarPeriodo periodo, const QString& mexer)

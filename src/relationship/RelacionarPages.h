@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/RelacionarEntries.h"
 #include "core/dataset/Value.h"
 #include "core/db/Provider.h"
 #include "core/db/SqlDataSet.h"
+#include "relationship/RelacionarTipo.h"
 
 #include <QString>
 #include <string>
@@ -12,30 +12,12 @@
 namespace siops {
 
 // The relationship editor's pages: for each kind of account (revenue, revenue deduction,
-// expense) the query that lists the accounts to relate, the fields the page shows, its order,
-// and the table and key by which a changed SIOPS code is written back. The same design serves
-// the current exercise's page (on Conexao) and the previous exercise's page (on ConexaoAnt).
+// expense) the page dataset over the kind's query and the provider that writes a changed SIOPS
+// code back, both as the kind's table says. The same design serves the current exercise's page
+// (on Conexao) and the previous exercise's page (on ConexaoAnt).
 
-// The query of a kind, lines joined by CR LF as the product family stores it: revenue
-// allocations of the budget (EXTRA 'N') outside the FUNDEB deduction accounts (CODRE 9510...);
-// expense categories used by a health allocation (function 10) directly or through an expense;
-// deduction records of the FUNDEB accounts whose revenue allocation is a budget one.
+// The query of a kind, its lines joined by CR LF as the product family stores it.
 QString relacionarCommandText(RelacionarTipo tipo);
-
-// The page's fields in the order the grid shows them; CONTA_SIOPS, the SIOPS code, first and the
-// only one the editor changes.
-std::vector<FieldDef> relacionarFields(RelacionarTipo tipo);
-
-// The page's order: revenue by nature code, deductions by their reference code, expense
-// categories as the query sorts them.
-std::string relacionarIndexFieldNames(RelacionarTipo tipo);
-
-// The table a changed code is written to and the fields that find its row there.
-QString relacionarUpdateTable(RelacionarTipo tipo);
-std::vector<std::string> relacionarKeyFields(RelacionarTipo tipo);
-
-// The code list against which the kind's codes are judged: deduction codes are revenue codes.
-QString relacionarCodeListFile(RelacionarTipo tipo);
 
 // A page's dataset as designed, on the connection of its exercise.
 struct RelacionarPageDataSet : SqlDataSet {

@@ -79,7 +79,7 @@ protected:
     void choose(RelacionarTipo tipo, const std::string& codigo, const std::string& tag = "R01")
     {
         picker.answer = PickedCode{codigo, tag};
-        chooseCodeByHand(page, tipo, tabdef.folder + relacionarCodeListFile(tipo), picker.picker());
+        chooseCodeByHand(page, tipo, tabdef.folder + relacionarKind(tipo).codeListFile, picker.picker());
     }
 };
 

@@ -167,7 +167,7 @@ protected:
     void run(DataSet& page, RelacionarTipo tipo, Connection& connection, bool previousExercise)
     {
         temp = std::make_unique<SqlDataSet>(connection);
-        runAutomaticRelationship({page, tipo, previousExercise, *temp, cdsXML, tabdef.folder + relacionarCodeListFile(tipo),
+        runAutomaticRelationship({page, tipo, previousExercise, *temp, cdsXML, tabdef.folder + relacionarKind(tipo).codeListFile,
                                   [this] { return mexer; },
                                   [this](const std::function<void()>& work) {
                                       ++queries;
