@@ -20,18 +20,6 @@ const QString kFalhaArquivoImportacao = QStringLiteral(
 
 namespace {
 
-struct FileKind {
-    const char* prefix;
-    const char* suffix;
-    bool dotted;  // the revenue and expense codes are written in their dotted form
-};
-
-const FileKind kKinds[3] = {
-    {"EXP_03_M", "Receita_Adm_Direta.IMPT", true},
-    {"EXP_01_M", "Despesa_Adm_Direta.IMPT", true},
-    {"EXP_05_M", "SubFuncao_Adm_Direta.IMPT", false},
-};
-
 // One amount of a line: its dataset field and the label that names the figure and its period.
 struct AmountField {
     const char* field;
@@ -89,8 +77,8 @@ QString importFileName(const ImportFileRequest& request)
     QString folder = request.folder;
     if (!folder.isEmpty() && !endsWithSeparator(folder))
         folder += QDir::separator();
-    const FileKind& kind = kKinds[int(request.branch)];
-    return folder + QLatin1String(kind.prefix) + request.ibge + request.versionCode + QLatin1String(kind.suffix);
+    const BranchFacts& facts = branchFacts(request.branch);
+    return folder + facts.importPrefix + request.ibge + request.versionCode + facts.importSuffix;
 }
 
 QString formatAmount(double value)
@@ -108,10 +96,10 @@ namespace {
 // A line of the file with the amount fields of its layout worked out once per file.
 std::string lineOf(const DataSet& rows, const ImportFileRequest& request, const std::vector<AmountField>& amounts)
 {
-    const FileKind& kind = kKinds[int(request.branch)];
+    const bool dotted = branchFacts(request.branch).dottedCodes;
     const QString& sep = request.separator;
     const QString code = rows.asText("CODIGO");
-    QString line = COMPLETA_ZEROS(rows.asText("TIPO"), 2) + sep + (kind.dotted ? FORMATA_CODIGO_SIOPS(code) : code) + sep;
+    QString line = COMPLETA_ZEROS(rows.asText("TIPO"), 2) + sep + (dotted ? FORMATA_CODIGO_SIOPS(code) : code) + sep;
     int index = 0;
     for (const AmountField& amount : amounts) {
         line += QStringLiteral("V%1:[>").arg(index++) + formatAmount(rows.asFloat(amount.field))

@@ -35,9 +35,7 @@ std::vector<FieldDef> generationFields(BranchKind branch)
 
 QString intermediateFileName(BranchKind branch, RunKind run)
 {
-    static const char* const names[3] = {"IMPORTAR_RECEITA_SIOPS", "IMPORTAR_DESPESA_SIOPS",
-                                         "IMPORTAR_DESPESA_SUB_SIOPS"};
-    return QString::fromLatin1(names[int(branch)]) + (run == RunKind::Bimestral ? QStringLiteral("_BIM") : QString())
+    return branchFacts(branch).intermediateFile + (run == RunKind::Bimestral ? QStringLiteral("_BIM") : QString())
            + QStringLiteral(".XML");
 }
 

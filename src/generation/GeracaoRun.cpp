@@ -12,6 +12,7 @@
 #include "generation/ArquivoImportacao.h"
 #include "generation/GeracaoDados.h"
 #include "generation/QueryText.h"
+#include "relationship/CodeList.h"
 
 #include <QScopeGuard>
 
@@ -53,13 +54,6 @@ int runsInProgress = 0;
 void attention(const QString& text)
 {
     showBox(text, kAtencao, MessageIcon::Information);
-}
-
-// The SIOPS code list of each branch, in the auxiliary-tables folder.
-QString codeListFile(BranchKind branch)
-{
-    static const char* const names[3] = {"SIOPS_RECEITA.XML", "SIOPS_DESPESA.XML", "SIOPS_DESPESA_SUB.XML"};
-    return QString::fromLatin1(names[int(branch)]);
 }
 
 // Whether the revenue count finds related revenue rows of the year: the annual run counts
@@ -167,15 +161,8 @@ void PassContext::openSums(SqlDataSet& sums, const std::optional<QString>& comma
 
 QString passCaption(BranchKind branch, RunKind run, const QString& passYear)
 {
-    static const char* const annual[3] = {"Receita da Administração Direta - Exercicio ",
-                                          "Despeas da Administração Direta - Exercicio ",
-                                          "Despeas da Administração Direta - Por SubFunção - Exercicio "};
-    static const char* const bimonthly[3] = {
-        "Receita da Administração Direta - Bimestral - Exercicio ",
-        "Despeas da Administração Direta - Bimestral - Exercicio ",
-        "Despeas da Administração Direta - Por SubFunção - Bimestral - Exercicio "};
-    const char* literal = (run == RunKind::Anual ? annual : bimonthly)[int(branch)];
-    return QString::fromUtf8(literal) + passYear;
+    const BranchFacts& facts = branchFacts(branch);
+    return (run == RunKind::Anual ? facts.annualCaption : facts.bimonthlyCaption) + passYear;
 }
 
 QString fileVersionCode(RunKind run, int year, int bimester, const QString& versionDigits)
@@ -373,7 +360,7 @@ bool GenerationRun::Steps::runBranch(BranchKind kind)
         return true;
     const auto start = std::chrono::steady_clock::now();
     const auto timed = qScopeGuard([&] { r_.branchTime_ += std::chrono::steady_clock::now() - start; });
-    const QString listPath = existingFileIgnoringCase(RETORNA_CAMINHO(QStringLiteral("TD")) + codeListFile(kind));
+    const QString listPath = existingFileIgnoringCase(codeListPath(branchFacts(kind).codeListFile));
     if (listPath.isEmpty()) {
         attention(kListaAusente);
         return false;

@@ -21,6 +21,7 @@
 //    and the error goes on to the application's general error report.
 
 #include "core/dataset/DataSet.h"
+#include "generation/BranchKind.h"
 
 #include <QDate>
 #include <QString>
@@ -36,9 +37,6 @@ namespace siops {
 
 class SqlDataSet;
 class Tdm;
-
-enum class RunKind { Anual, Bimestral };
-enum class BranchKind { Receita, Despesa, SubFuncao };
 
 // The items of the bimonthly window's bimester combo, index 0 to 5.
 QStringList bimesterItems();
