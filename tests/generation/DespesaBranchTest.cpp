@@ -1,17 +1,18 @@
 #include "generation/DespesaBranch.h"
 
+#include "MatchingRows.h"
 #include "core/dataset/DataSet.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <iomanip>
-#include <sstream>
 
 namespace siops {
 namespace {
 
-using Strings = std::vector<std::string>;
+using testing::Strings;
+using testing::loadCodeList;
+using testing::rowsOf;
 
 // The collector's health expense figures, per entity and code, as a summing source returns them.
 struct SourceRow {
@@ -38,18 +39,6 @@ void loadSource(DataSet& source, ExpenseView view, ExpensePass pass, const std::
     source.endLoad();
 }
 
-// A SIOPS code list in small: TIPO, CODIGO, DESCRICAO, CHAVE, TAG.
-void loadCodeList(DataSet& list, const Strings& codes)
-{
-    list.setFields({FieldDef::string("TIPO", 30), FieldDef::string("CODIGO", 30), FieldDef::string("DESCRICAO", 255),
-                    FieldDef::string("CHAVE", 30), FieldDef::string("TAG", 30)});
-    list.createDataSet();
-    list.beginLoad();
-    for (std::size_t i = 0; i < codes.size(); ++i)
-        list.appendLoaded({Value("1"), Value(codes[i]), Value("D" + codes[i]), Value("#"), Value("T" + std::to_string(i))});
-    list.endLoad();
-}
-
 void createGeneration(DataSet& generation, ExpenseView view)
 {
     std::vector<FieldDef> fields{FieldDef::string("TIPO", 30), FieldDef::string("CODIGO", 30)};
@@ -61,30 +50,6 @@ void createGeneration(DataSet& generation, ExpenseView view)
     fields.push_back(FieldDef::string("TAG", 30));
     generation.setFields(fields);
     generation.createDataSet();
-}
-
-// Every visible row as "CODIGO CATEC TAG v1 v2 v3 v4 v5", amounts in cents, a NULL amount as "-".
-Strings rowsOf(DataSet& generation)
-{
-    Strings rows;
-    const bool withCatec = generation.findField("CATEC") >= 0;
-    for (generation.first(); !generation.eof(); generation.next()) {
-        std::ostringstream row;
-        row << std::fixed << std::setprecision(2);
-        row << generation.asString("CODIGO");
-        if (withCatec)
-            row << ' ' << generation.asString("CATEC");
-        row << ' ' << generation.asString("TAG");
-        for (const char* amount : {"VALOR1", "VALOR2", "VALOR3", "VALOR4", "VALOR5"}) {
-            row << ' ';
-            if (generation.isNull(amount))
-                row << '-';
-            else
-                row << generation.asFloat(amount);
-        }
-        rows.push_back(row.str());
-    }
-    return rows;
 }
 
 // One branch run over in-memory sources: the passes in order, each with its source rows.

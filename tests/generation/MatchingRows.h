@@ -1,0 +1,56 @@
+#pragma once
+
+// What the matching tests share: a code list in small and the rows of a generation dataset as
+// text.
+
+#include "core/dataset/DataSet.h"
+
+#include <iomanip>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace siops::testing {
+
+using Strings = std::vector<std::string>;
+
+// A SIOPS code list in small: TIPO, CODIGO, DESCRICAO, CHAVE, TAG; the TAG of row i is "Ti".
+inline void loadCodeList(DataSet& list, const Strings& codes)
+{
+    list.setFields({FieldDef::string("TIPO", 30), FieldDef::string("CODIGO", 30), FieldDef::string("DESCRICAO", 255),
+                    FieldDef::string("CHAVE", 30), FieldDef::string("TAG", 30)});
+    list.createDataSet();
+    list.beginLoad();
+    for (std::size_t i = 0; i < codes.size(); ++i)
+        list.appendLoaded({Value("1"), Value(codes[i]), Value("D" + codes[i]), Value("#"), Value("T" + std::to_string(i))});
+    list.endLoad();
+}
+
+// Every visible row as "CODIGO CATEC TAG v1 v2 ...", the amounts the dataset has in cents, a
+// NULL amount as "-"; CATEC only where the dataset has it.
+inline Strings rowsOf(DataSet& generation)
+{
+    Strings rows;
+    const bool withCatec = generation.findField("CATEC") >= 0;
+    for (generation.first(); !generation.eof(); generation.next()) {
+        std::ostringstream row;
+        row << std::fixed << std::setprecision(2);
+        row << generation.asString("CODIGO");
+        if (withCatec)
+            row << ' ' << generation.asString("CATEC");
+        row << ' ' << generation.asString("TAG");
+        for (const char* amount : {"VALOR1", "VALOR2", "VALOR3", "VALOR4", "VALOR5"}) {
+            if (generation.findField(amount) < 0)
+                continue;
+            row << ' ';
+            if (generation.isNull(amount))
+                row << '-';
+            else
+                row << generation.asFloat(amount);
+        }
+        rows.push_back(row.str());
+    }
+    return rows;
+}
+
+} // namespace siops::testing
