@@ -36,8 +36,8 @@ namespace {
 
 const QString kSection = QStringLiteral("SIOPS");
 constexpr int kStateRole = Qt::UserRole + 1;
-// The run asks for a redraw after every code-list row; more than one every few hundredths of a
-// second would cost time without the user seeing any of it.
+// A pass moves its gauge after every code-list row; more than one redraw every few hundredths
+// of a second would cost time without the user seeing any of it.
 constexpr qint64 kRepaintInterval = 30;
 
 template <typename T>
@@ -134,49 +134,55 @@ class TfrmGerar::RunView : public GenerationView {
 public:
     explicit RunView(TfrmGerar& form) : form_(form) {}
 
-    void ESCREVE_ESTATUS(const QString& arq, const QString& condicao, int quantasLin, int erros) override
-    {
-        form_.ESCREVE_ESTATUS(arq, condicao, quantasLin, erros);
-    }
-    void setStatusCaption(const QString& caption) override { form_.lblStatus->setText(caption); }
-    void setGaugeMaximum(Gauge gauge, int maximum) override { bar(gauge)->setMaximum(maximum); }
-    void setGaugeProgress(Gauge gauge, int progress) override
-    {
-        // The rows of a pass move GParte one step at a time: the steps in between wait for the
-        // next redraw, while a pass's first and last step and every other gauge show at once.
-        if (gauge == Gauge::Parte) {
-            form_.pendingPart_ = progress;
-            if (progress != 0 && progress < form_.GParte->maximum())
-                return;
-        }
-        bar(gauge)->setValue(progress);
-    }
-    void repaint() override { form_.paintThrottled(); }
-    void processMessages() override { QCoreApplication::processEvents(); }
-    void clearRunDisplay() override
+    void runStarted() override { form_.btnGeraArq->setEnabled(false); }
+    void displayCleared() override
     {
         form_.lstStatus->clear();
         form_.ilst = nullptr;
         form_.btnVisualizar->hide();
         form_.Memo1->clear();
+        form_.resetProgress();
     }
-    void focusControl(RunControl control) override { form_.focusControl(control); }
-    void setRunning(bool running) override
+    void passStarted(const QString& caption, int rows) override
     {
-        form_.btnGeraArq->setEnabled(!running);
-        if (!running)
-            form_.btnVisualizar->setEnabled(true);
+        form_.ESCREVE_ESTATUS(caption, QStringLiteral("2"), 0, 0);
+        form_.lblStatus->setText(caption);
+        form_.GParte->setMaximum(rows);
+        form_.GParte->setValue(0);
+        form_.paintProgress();
     }
+    void rowDone(int done, int rows) override
+    {
+        // A pass's rows move GParte one step at a time; the steps in between are shown only
+        // every few hundredths of a second, and its last step at once.
+        if (done < rows && form_.lastPaint_.elapsed() < kRepaintInterval)
+            return;
+        form_.GParte->setValue(done);
+        form_.paintProgress();
+    }
+    void passEnded(const QString& caption, PassStatus status, int rows, int passesDone, int passes) override
+    {
+        form_.GTodos->setMaximum(passes);
+        form_.GTodos->setValue(passesDone);
+        form_.paintProgress();
+        form_.ESCREVE_ESTATUS(caption, QString::number(int(status)), rows, 0);
+    }
+    void refused(RunControl control) override { form_.focusControl(control); }
+    void processMessages() override { QCoreApplication::processEvents(); }
     void whileWaiting(const std::function<void()>& work) override
     {
         WaitWindowScope wait;
         wait.window().setMaxValue(1);
         work();
     }
+    void runEnded() override
+    {
+        form_.resetProgress();
+        form_.btnGeraArq->setEnabled(true);
+        form_.btnVisualizar->setEnabled(true);
+    }
 
 private:
-    QProgressBar* bar(Gauge gauge) const { return gauge == Gauge::Parte ? form_.GParte : form_.GTodos; }
-
     TfrmGerar& form_;
 };
 
@@ -467,12 +473,19 @@ int TfrmGerar::stateOf(const QTreeWidgetItem* item)
     return item->data(0, kStateRole).toInt();
 }
 
-// What a run changes are the label and the gauges; the rest of the window stays as it was drawn.
-void TfrmGerar::paintThrottled()
+// The gauges and the label back at rest, drawn at once.
+void TfrmGerar::resetProgress()
 {
-    if (lastPaint_.elapsed() < kRepaintInterval)
-        return;
-    GParte->setValue(pendingPart_);
+    GParte->setValue(0);
+    GTodos->setValue(0);
+    lblStatus->clear();
+    paintProgress();
+}
+
+// What a run changes are the label and the gauges; the rest of the window stays as it was drawn
+// until the run lets the event loop run.
+void TfrmGerar::paintProgress()
+{
     for (QWidget* changed : std::initializer_list<QWidget*>{lblStatus, GParte, GTodos})
         changed->repaint();
     lastPaint_.restart();

@@ -70,7 +70,8 @@ public:
     // The current item of the status list (the last one opened with "2").
     QTreeWidgetItem* ilst = nullptr;
 
-    // The status list's writer (see GenerationView).
+    // The status list's writer: "2" opens a pass's item, "3" marks it as nothing found, "1"
+    // completes it with its row count, the date and its error count.
     void ESCREVE_ESTATUS(const QString& ARQ, const QString& CONDICAO, int QuantasLin, int Erros);
     // The status code shown by an item's state image.
     static int stateOf(const QTreeWidgetItem* item);
@@ -109,13 +110,13 @@ private:
     void FormShow();
     void buildControls();
     void buildStatusArea(QVBoxLayout* column);
-    void paintThrottled();
+    void resetProgress();
+    void paintProgress();
 
     Tdm& dm_;
     std::unique_ptr<RunView> view_;
     std::unique_ptr<GenerationRun> run_;
-    QElapsedTimer lastPaint_;
-    int pendingPart_ = 0;  // the GParte step the next redraw shows
+    QElapsedTimer lastPaint_;  // since the gauges were last drawn
 };
 
 } // namespace siops

@@ -210,17 +210,13 @@ private:
 bool GenerationRun::Steps::refuse(const QString& text, RunControl control)
 {
     attention(text);
-    r_.view_.focusControl(control);
+    r_.view_.refused(control);
     return false;
 }
 
 void GenerationRun::Steps::resetDisplay()
 {
-    r_.view_.clearRunDisplay();
-    r_.view_.setGaugeProgress(Gauge::Parte, 0);
-    r_.view_.setGaugeProgress(Gauge::Todos, 0);
-    r_.view_.setStatusCaption(QString());
-    r_.view_.repaint();
+    r_.view_.displayCleared();
 }
 
 bool GenerationRun::Steps::municipalityAndEntityAccepted()
@@ -292,7 +288,7 @@ void GenerationRun::Steps::annual()
         return;
     saveSettings();
     versionCode_ = fileVersionCode(RunKind::Anual, year, -1, QString());
-    r_.view_.setGaugeMaximum(Gauge::Todos, 6);
+    r_.passes_ = 6;
     if (runBranches())
         showBox(kSucesso, kAtencao, MessageIcon::Information);
 }
@@ -312,7 +308,7 @@ void GenerationRun::Steps::bimonthly()
     const int year = wholeNumber(r_.ano_);
     if (year <= 2013 && o_.bimestre == 5) {
         showInformation(kSextoBimestre);
-        r_.view_.focusControl(RunControl::cboReferencia);
+        r_.view_.refused(RunControl::cboReferencia);
         return;
     }
     if (year == 2014) {
@@ -340,7 +336,7 @@ void GenerationRun::Steps::bimonthly()
     }
     saveSettings();
     versionCode_ = fileVersionCode(RunKind::Bimestral, year, o_.bimestre, digits);
-    r_.view_.setGaugeMaximum(Gauge::Todos, 3);
+    r_.passes_ = 3;
     if (runBranches())
         showBox(kSucesso, kAtencao, MessageIcon::Information);
 }
@@ -372,7 +368,6 @@ bool GenerationRun::Steps::runBranch(BranchKind kind)
     if (list.isEmpty())
         return true;
 
-    r_.view_.setGaugeMaximum(Gauge::Parte, list.recordCount());
     DataSet& target = r_.data_.generation(kind);
     const QString interPath = RETORNA_CAMINHO(QStringLiteral("D")) + intermediateFileName(kind, r_.kind_);
     createGenerationDataSet(kind, target, interPath);
@@ -417,24 +412,15 @@ void GenerationRun::Steps::runPass(BranchKind kind, int index, const QString& in
     }
     const QString caption = passCaption(kind, r_.kind_, passYear);
 
-    view.ESCREVE_ESTATUS(caption, QStringLiteral("2"), 0, 0);
-    QString status = QStringLiteral("1");
-    view.setStatusCaption(caption);
-    view.repaint();
-    int progress = 0;
-    view.setGaugeProgress(Gauge::Parte, progress);
-    pass.onRowDone = [&] {
-        view.setGaugeProgress(Gauge::Parte, ++progress);
-        view.repaint();
-    };
+    const int rows = pass.list->recordCount();
+    view.passStarted(caption, rows);
+    int done = 0;
+    pass.onRowDone = [&] { view.rowDone(++done, rows); };
 
     r_.branches_[int(kind)]->runPass(pass);
     saveToFile(*pass.target, interPath);
-    if (pass.target->isEmpty())
-        status = QStringLiteral("3");
-    view.setGaugeProgress(Gauge::Todos, ++r_.passesDone_);
-    view.repaint();
-    view.ESCREVE_ESTATUS(caption, status, pass.rowCount, 0);
+    const PassStatus status = pass.target->isEmpty() ? PassStatus::NothingFound : PassStatus::Generated;
+    view.passEnded(caption, status, pass.rowCount, ++r_.passesDone_, r_.passes_);
     view.processMessages();
 }
 
@@ -469,14 +455,11 @@ void GenerationRun::run(const GenerationOptions& options)
     running_ = true;
     ++runsInProgress;
     passesDone_ = 0;
-    view_.setRunning(true);
+    passes_ = 0;
+    view_.runStarted();
     // However the run ends, the window is ready for the next one.
     const auto finalReset = qScopeGuard([this] {
-        view_.setGaugeProgress(Gauge::Parte, 0);
-        view_.setGaugeProgress(Gauge::Todos, 0);
-        view_.setStatusCaption(QString());
-        view_.repaint();
-        view_.setRunning(false);
+        view_.runEnded();
         --runsInProgress;
         running_ = false;
     });

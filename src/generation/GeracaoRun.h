@@ -54,33 +54,37 @@ struct GenerationOptions {
     int bimestre = -1;    // cboReferencia's index (bimonthly); -1 when nothing is chosen
 };
 
-enum class Gauge { Parte, Todos };
-
 // The controls a refused check puts the focus on.
 enum class RunControl { edIBGE, edEmpresa, edVersao, cboReferencia };
 
-// What the run shows while it works: the window's status list, label and gauges.
+// How a pass ended, as its status item shows it.
+enum class PassStatus { Generated = 1, NothingFound = 3 };
+
+// What a run has to say while it works. The window shows it with its status list, label and
+// gauges and decides when the screen is redrawn: the run never asks for a redraw.
 class GenerationView {
 public:
     virtual ~GenerationView() = default;
-    // The status list's writer: "2" opens a pass's item, "3" marks it empty, "1" completes it.
-    virtual void ESCREVE_ESTATUS(const QString& arq, const QString& condicao, int quantasLin, int erros) = 0;
-    // lblStatus.
-    virtual void setStatusCaption(const QString& caption) = 0;
-    virtual void setGaugeMaximum(Gauge gauge, int maximum) = 0;
-    virtual void setGaugeProgress(Gauge gauge, int progress) = 0;
-    // Redraws the window (the view may skip redraws the screen could not show anyway).
-    virtual void repaint() = 0;
+    // A run has begun: no second start and no closing until it has ended.
+    virtual void runStarted() = 0;
+    // The run's display begins afresh: the last run's status list and error text go, the
+    // gauges and the label are cleared.
+    virtual void displayCleared() = 0;
+    // A pass has begun over a code list of `rows` rows.
+    virtual void passStarted(const QString& caption, int rows) = 0;
+    // `done` rows of the pass's `rows` are done.
+    virtual void rowDone(int done, int rows) = 0;
+    // A pass has ended with `rows` rows put into or changed in its generation dataset; it was
+    // pass `passesDone` of the `passes` the run makes at most.
+    virtual void passEnded(const QString& caption, PassStatus status, int rows, int passesDone, int passes) = 0;
+    // A check refused the run: the user corrects the control.
+    virtual void refused(RunControl control) = 0;
     // Lets the event loop run once.
     virtual void processMessages() = 0;
-    // Start of a run's display: clears the status list, hides the error button, clears Memo1.
-    virtual void clearRunDisplay() = 0;
-    virtual void focusControl(RunControl control) = 0;
-    // True from the start of a run to its final reset: no second start, no closing. The final
-    // reset also enables the (hidden) error button.
-    virtual void setRunning(bool running) = 0;
     // Runs a count query with the wait notice on the screen, and takes it away after.
     virtual void whileWaiting(const std::function<void()>& work) = 0;
+    // The run has ended, however it ended: the window is ready for the next one.
+    virtual void runEnded() = 0;
 };
 
 // The window's datasets that outlive a run: the code list of the current branch and the three
@@ -111,7 +115,7 @@ struct PassContext {
     bool firstAnnualPass() const { return run == RunKind::Anual && index == 0; }
     bool secondAnnualPass() const { return run == RunKind::Anual && index == 1; }
 
-    // One list row done: one step of GParte and a repaint.
+    // One list row done: the progress of the pass.
     void rowDone();
     // Closes the sums, gives them their query text (when one is given), binds DATAINI and
     // DATAFIM as the pass's dates, filters them to the entity (EMPRESA compared as a whole
@@ -203,6 +207,7 @@ private:
     QString ano_;
     bool running_ = false;
     int passesDone_ = 0;
+    int passes_ = 0;
     std::chrono::nanoseconds queryTime_{0};
     std::chrono::nanoseconds branchTime_{0};
 };

@@ -23,6 +23,8 @@
 namespace siops {
 namespace {
 
+using testing::Gauge;
+
 const QString kIbge = QStringLiteral("3552205");
 const QString kMissingPrevious = QStringLiteral(
     "Não foi encontrada a Base de Dados do ano Anterior ! Alguns relatórios ficarão incompletos sem essas informações!");

@@ -24,6 +24,7 @@ namespace {
 
 using testing::fileBytes;
 using testing::filesIn;
+using testing::Gauge;
 using testing::GenerationInstallation;
 using testing::RecordingView;
 using testing::writeBytes;
@@ -615,7 +616,7 @@ TEST_F(BimonthlyRun2014, NoBimesterIsReleasedAndNothingIsSaved)
 {
     run.run(options);
     EXPECT_EQ(setup.messages.texts(), QStringList{run_messages::kBimestre2014});
-    EXPECT_EQ(view.calls, (QStringList{"running", "focus cboReferencia", "caption ", "reset"}));
+    EXPECT_EQ(view.calls, (QStringList{"running", "focus cboReferencia", "reset"}));
     EXPECT_FALSE(QFile::exists(settingsFile()));
     EXPECT_TRUE(filesIn(setup.outputFolder()).isEmpty());
     EXPECT_FALSE(module.qrCliente.isActive());

@@ -16,21 +16,25 @@
 
 namespace siops::testing {
 
-// The view of a run without widgets: every call it receives, in order, as a line of text.
+// The window's two gauges, as the recording view keeps them.
+enum class Gauge { Parte, Todos };
+
+// The view of a run without widgets: what the run says, in order, as lines of text, and the
+// gauges as the window would show them.
 class RecordingView : public GenerationView {
 public:
-    void ESCREVE_ESTATUS(const QString& arq, const QString& condicao, int quantasLin, int erros) override;
-    void setStatusCaption(const QString& caption) override;
-    void setGaugeMaximum(Gauge gauge, int maximum) override;
-    void setGaugeProgress(Gauge gauge, int progress) override;
-    void repaint() override {}
+    void runStarted() override;
+    void displayCleared() override;
+    void passStarted(const QString& caption, int rows) override;
+    void rowDone(int done, int rows) override;
+    void passEnded(const QString& caption, PassStatus status, int rows, int passesDone, int passes) override;
+    void refused(RunControl control) override;
     void processMessages() override;
-    void clearRunDisplay() override;
-    void focusControl(RunControl control) override;
-    void setRunning(bool running) override;
     void whileWaiting(const std::function<void()>& work) override;
+    void runEnded() override;
 
-    // The status calls ("2|caption|0|0"), the focus calls ("focus edIBGE") and the others.
+    // The status items as the window writes them ("2|caption|0|0" when a pass starts,
+    // "1|caption|rows|0" when it ends), the focus calls ("focus edIBGE") and the others.
     QStringList calls;
     QStringList statusCalls() const;
     int maximum[2] = {0, 0};
