@@ -5,7 +5,6 @@
 #include "core/base/Ansi.h"
 #include "core/base/AtomicFile.h"
 #include "core/base/Error.h"
-#include "core/base/MessageService.h"
 #include "core/dataset/DataSet.h"
 
 #include <QDir>
@@ -132,7 +131,6 @@ bool writeImportFile(DataSet& rows, const ImportFileRequest& request, const File
         throw;
     } catch (const Error&) {
         // The collector may hold the old file open; the user closes it and tries again.
-        showWarning(kFalhaArquivoImportacao);
         return false;
     }
     return true;

@@ -31,10 +31,12 @@ public:
     void refused(RunControl control) override;
     void processMessages() override;
     void whileWaiting(const std::function<void()>& work) override;
+    void flagFileNotWritten(int items) override;
     void runEnded() override;
 
     // The status items as the window writes them ("2|caption|0|0" when a pass starts,
-    // "1|caption|rows|0" when it ends), the focus calls ("focus edIBGE") and the others.
+    // "1|caption|rows|0" when it ends), the focus calls ("focus edIBGE"), the red flags of a
+    // file not written ("flag 2") and the others.
     QStringList calls;
     QStringList statusCalls() const;
     int maximum[2] = {0, 0};

@@ -151,6 +151,10 @@ void refuseReadOnly(const QString& path, const QByteArray& file, mode_t& mode)
 {
     struct stat existing {};
     if (::stat(file.constData(), &existing) != 0) {
+        // A name the file system refuses (too long, a path through something that is no
+        // folder) cannot be created however often the user tries.
+        if (errno != ENOENT)
+            throw CannotCreateFile(cannotCreateFileText(path, errno));
         const mode_t mask = ::umask(0);
         ::umask(mask);
         mode = 0666 & ~mask;

@@ -196,6 +196,10 @@ bool creationFailed(const QString& path, std::string_view bytes)
 TEST_F(AtomicFileTest, OnlyANewFileThatCannotBeCreatedIsACreationFailure)
 {
     EXPECT_TRUE(creationFailed(path("falta/A.XML"), "x"));
+    const QString tooLong = path(QString(300, u'A') + QStringLiteral(".XML"));
+    EXPECT_TRUE(creationFailed(tooLong, "x")) << "a name too long for the file system";
+    EXPECT_EQ(failureOf(tooLong, "x"),
+              QStringLiteral("Não foi possível criar o arquivo %1: O nome do arquivo é longo demais.").arg(tooLong));
 
     ASSERT_TRUE(QDir(folder_.path()).mkdir("fechada"));
     QFile::setPermissions(path("fechada"), QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther |
