@@ -1,4 +1,5 @@
 #include "RunHarness.h"
+#include "../core/TestFiles.h"
 
 #include "builder/CodeLists.h"
 #include "builder/EmbeddedDatabase.h"
@@ -425,6 +426,34 @@ TEST_F(AnnualRun, AMissingOutputFolderIsAnUnexpectedError)
     EXPECT_EQ(view.calls.filter(QStringLiteral("flag")), QStringList{QStringLiteral("flag 2")});
     EXPECT_EQ(view.calls.back(), QStringLiteral("reset"));
 }
+
+class AnnualRunOverASpecialFile : public AnnualRun, public ::testing::WithParamInterface<SpecialTarget> {};
+
+// A pipe or a device under the collector file's name, or at the end of a link of that name: the
+// run ends on the writer's reason, as an unexpected error that the user reads as it is, and not
+// with the warning to close the collector, which would not help. The special file stays.
+TEST_P(AnnualRunOverASpecialFile, EndsWithItsReasonAndLeavesItAlone)
+{
+    const SpecialTarget& target = GetParam();
+    const QString file = output(revenueFile);
+    if (!target.make(file))
+        GTEST_SKIP() << "this special file cannot be made here (a device needs the administrator's rights)";
+    const QStringList before = namesIn(setup.outputFolder());
+    try {
+        run.run(options);
+        ADD_FAILURE() << "the run went on";
+    } catch (const CannotCreateFile& error) {
+        EXPECT_EQ(error.text(), target.refusal(file));
+    }
+    EXPECT_TRUE(setup.messages.texts().isEmpty());
+    EXPECT_EQ(view.calls.filter(QStringLiteral("flag")), QStringList{QStringLiteral("flag 2")});
+    EXPECT_EQ(view.calls.back(), QStringLiteral("reset"));
+    EXPECT_TRUE(target.kept(file));
+    EXPECT_EQ(namesIn(setup.outputFolder()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, AnnualRunOverASpecialFile, ::testing::ValuesIn(kSpecialTargets),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The collector cannot be what holds a file whose name the file system refuses: the run ends
 // on the unexpected error of creating the file, with its reason, and not with the warning that
