@@ -16,11 +16,11 @@
 #include "core/base/MessageService.h"
 #include "core/dataset/DataPacket.h"
 #include "core/db/ProductLogin.h"
-#include "relationship/CodeList.h"
-#include "relationship/ExportaImporta.h"
-#include "relationship/Propagacao.h"
-#include "relationship/RelacionamentoAutomatico.h"
-#include "relationship/RelacionarPages.h"
+#include "relationship/logic/CodeList.h"
+#include "relationship/logic/ExportaImporta.h"
+#include "relationship/logic/Propagacao.h"
+#include "relationship/logic/RelacionamentoAutomatico.h"
+#include "relationship/logic/RelacionarPages.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/db/SqlDataSet.h"
-#include "relationship/RelacionarTipo.h"
+#include "relationship/logic/RelacionarTipo.h"
 
 #include <QDateTime>
 #include <QMainWindow>

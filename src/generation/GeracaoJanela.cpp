@@ -7,7 +7,7 @@
 #include "dialogs/QtMessageService.h"
 #include "dialogs/UAguardeVista.h"
 #include "dialogs/UDMImg.h"
-#include "generation/SiopsSettings.h"
+#include "generation/logic/SiopsSettings.h"
 #include "generation/UErros.h"
 
 #include <QCheckBox>

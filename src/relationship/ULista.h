@@ -1,6 +1,6 @@
 #pragma once
 
-#include "relationship/CodeList.h"
+#include "relationship/logic/CodeList.h"
 
 #include <QString>
 #include <optional>

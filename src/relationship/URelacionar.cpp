@@ -11,10 +11,10 @@
 #include "dialogs/QtMessageService.h"
 #include "dialogs/UAguardeVista.h"
 #include "dialogs/UDMImg.h"
-#include "relationship/CodeList.h"
-#include "relationship/ExportaImporta.h"
-#include "relationship/Propagacao.h"
-#include "relationship/RelacionamentoAutomatico.h"
+#include "relationship/logic/CodeList.h"
+#include "relationship/logic/ExportaImporta.h"
+#include "relationship/logic/Propagacao.h"
+#include "relationship/logic/RelacionamentoAutomatico.h"
 #include "relationship/ULista.h"
 
 #include <QAction>

@@ -3,8 +3,8 @@
 #include "core/dataset/DataSet.h"
 #include "core/db/Provider.h"
 #include "dialogs/DataGrid.h"
-#include "relationship/RelacionarPages.h"
-#include "relationship/RelacionarTipo.h"
+#include "relationship/logic/RelacionarPages.h"
+#include "relationship/logic/RelacionarTipo.h"
 
 #include <QAbstractButton>
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "generation/DespesaBranch.h"
+#include "generation/logic/DespesaBranch.h"
 
 #include "MatchingRows.h"
 #include "core/dataset/DataSet.h"

@@ -1,7 +1,7 @@
-#include "generation/ArquivoImportacao.h"
-#include "generation/GeracaoDados.h"
-#include "generation/GeracaoRun.h"
-#include "generation/ReceitaBranch.h"
+#include "generation/logic/ArquivoImportacao.h"
+#include "generation/logic/GeracaoDados.h"
+#include "generation/logic/GeracaoRun.h"
+#include "generation/logic/ReceitaBranch.h"
 
 #include "../core/TestFiles.h"
 #include "core/RegionalSettings.h"

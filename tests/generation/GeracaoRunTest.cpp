@@ -8,8 +8,8 @@
 #include "core/base/Error.h"
 #include "core/dataset/DataPacket.h"
 #include "data/Udm.h"
-#include "generation/ArquivoImportacao.h"
-#include "generation/GeracaoRun.h"
+#include "generation/logic/ArquivoImportacao.h"
+#include "generation/logic/GeracaoRun.h"
 #include "generation/UHelp.h"
 
 #include "core/base/AtomicFile.h"

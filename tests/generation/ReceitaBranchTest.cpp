@@ -1,9 +1,9 @@
-#include "generation/ReceitaBranch.h"
+#include "generation/logic/ReceitaBranch.h"
 
 #include "MatchingRows.h"
 #include "core/dataset/DataSet.h"
-#include "generation/GeracaoDados.h"
-#include "generation/SummedSource.h"
+#include "generation/logic/GeracaoDados.h"
+#include "generation/logic/SummedSource.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

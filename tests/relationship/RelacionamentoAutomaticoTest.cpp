@@ -1,4 +1,4 @@
-#include "relationship/RelacionamentoAutomatico.h"
+#include "relationship/logic/RelacionamentoAutomatico.h"
 
 #include "Pages.h"
 #include "ScratchDatabase.h"
@@ -7,7 +7,7 @@
 #include "core/base/MessageService.h"
 #include "core/db/ProductLogin.h"
 #include "core/db/SqlDataSet.h"
-#include "relationship/RelacionarPages.h"
+#include "relationship/logic/RelacionarPages.h"
 
 #include <gtest/gtest.h>
 

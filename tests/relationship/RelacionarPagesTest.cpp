@@ -1,4 +1,4 @@
-#include "relationship/RelacionarPages.h"
+#include "relationship/logic/RelacionarPages.h"
 
 #include "ScratchDatabase.h"
 #include "builder/EmbeddedDatabase.h"

@@ -1,4 +1,4 @@
-#include "relationship/RelacionarTipo.h"
+#include "relationship/logic/RelacionarTipo.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "data/Udm.h"
 #include "dialogs/PageControl.h"
 #include "dialogs/UAguardeVista.h"
-#include "relationship/CodeList.h"
+#include "relationship/logic/CodeList.h"
 
 #include <QAction>
 #include <QApplication>

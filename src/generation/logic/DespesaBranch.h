@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/dataset/DataSet.h"
-#include "generation/GeracaoRun.h"
-#include "generation/SummedSource.h"
+#include "generation/logic/GeracaoRun.h"
+#include "generation/logic/SummedSource.h"
 
 #include <QString>
 #include <functional>

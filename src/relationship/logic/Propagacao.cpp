@@ -1,9 +1,9 @@
-#include "relationship/Propagacao.h"
+#include "relationship/logic/Propagacao.h"
 
 #include "core/base/Ansi.h"
 #include "core/base/MessageService.h"
 #include "core/dataset/DataSet.h"
-#include "relationship/AccountPrefixWalk.h"
+#include "relationship/logic/AccountPrefixWalk.h"
 
 #include <QFileInfo>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "relationship/RelacionarTipo.h"
-#include "relationship/CodeList.h"
+#include "relationship/logic/RelacionarTipo.h"
+#include "relationship/logic/CodeList.h"
 
 #include <QString>
 #include <functional>

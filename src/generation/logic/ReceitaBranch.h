@@ -5,9 +5,9 @@
 // year's initial budget; the bimonthly run the updated budget and the collections of the year
 // up to the end of the bimester. Deductions enter as negative amounts.
 
-#include "generation/GeracaoRun.h"
-#include "generation/QueryText.h"
-#include "generation/SummedSource.h"
+#include "generation/logic/GeracaoRun.h"
+#include "generation/logic/QueryText.h"
+#include "generation/logic/SummedSource.h"
 
 #include <QString>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "generation/GeracaoDados.h"
+#include "generation/logic/GeracaoDados.h"
 
 #include "core/dataset/DataPacket.h"
 #include "core/dataset/DataSet.h"

@@ -1,4 +1,4 @@
-#include "relationship/CodeList.h"
+#include "relationship/logic/CodeList.h"
 
 #include "core/Paths.h"
 #include "core/base/Error.h"

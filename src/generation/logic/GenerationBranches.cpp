@@ -1,6 +1,6 @@
-#include "generation/DespesaBranch.h"
-#include "generation/GeracaoRun.h"
-#include "generation/ReceitaBranch.h"
+#include "generation/logic/DespesaBranch.h"
+#include "generation/logic/GeracaoRun.h"
+#include "generation/logic/ReceitaBranch.h"
 
 namespace siops {
 

@@ -1,4 +1,4 @@
-#include "generation/QueryText.h"
+#include "generation/logic/QueryText.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "generation/GeracaoRun.h"
+#include "generation/logic/GeracaoRun.h"
 
 #include "core/Paths.h"
 #include "core/ProfileFile.h"
@@ -9,11 +9,11 @@
 #include "core/base/MessageService.h"
 #include "core/dataset/DataPacket.h"
 #include "data/Udm.h"
-#include "generation/ArquivoImportacao.h"
-#include "generation/GeracaoDados.h"
-#include "generation/QueryText.h"
-#include "generation/SiopsSettings.h"
-#include "relationship/CodeList.h"
+#include "generation/logic/ArquivoImportacao.h"
+#include "generation/logic/GeracaoDados.h"
+#include "generation/logic/QueryText.h"
+#include "generation/logic/SiopsSettings.h"
+#include "relationship/logic/CodeList.h"
 
 #include <QScopeGuard>
 

@@ -1,4 +1,4 @@
-#include "relationship/AccountPrefixWalk.h"
+#include "relationship/logic/AccountPrefixWalk.h"
 
 namespace siops {
 

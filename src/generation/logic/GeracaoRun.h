@@ -21,7 +21,7 @@
 //    and the error goes on to the application's general error report.
 
 #include "core/dataset/DataSet.h"
-#include "generation/BranchKind.h"
+#include "generation/logic/BranchKind.h"
 
 #include <QDate>
 #include <QString>

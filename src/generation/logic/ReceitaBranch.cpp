@@ -1,7 +1,7 @@
-#include "generation/ReceitaBranch.h"
+#include "generation/logic/ReceitaBranch.h"
 
 #include "data/Udm.h"
-#include "generation/SummedSource.h"
+#include "generation/logic/SummedSource.h"
 
 
 namespace siops {

@@ -1,4 +1,4 @@
-#include "relationship/RelacionarPages.h"
+#include "relationship/logic/RelacionarPages.h"
 
 #include "core/Routines.h"
 #include "core/db/Transaction.h"

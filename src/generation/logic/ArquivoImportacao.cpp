@@ -1,4 +1,4 @@
-#include "generation/ArquivoImportacao.h"
+#include "generation/logic/ArquivoImportacao.h"
 
 #include "core/RegionalSettings.h"
 #include "core/Routines.h"

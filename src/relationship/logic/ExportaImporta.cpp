@@ -1,9 +1,9 @@
-#include "relationship/ExportaImporta.h"
+#include "relationship/logic/ExportaImporta.h"
 
 #include "core/base/MessageService.h"
 #include "core/dataset/DataPacket.h"
 #include "core/dataset/DataSet.h"
-#include "relationship/AccountPrefixWalk.h"
+#include "relationship/logic/AccountPrefixWalk.h"
 
 #include <QFileInfo>
 

@@ -1,10 +1,10 @@
-#include "relationship/RelacionamentoAutomatico.h"
+#include "relationship/logic/RelacionamentoAutomatico.h"
 
 #include "core/Routines.h"
 #include "core/base/MessageService.h"
 #include "core/db/SqlDataSet.h"
-#include "relationship/AccountPrefixWalk.h"
-#include "relationship/CodeList.h"
+#include "relationship/logic/AccountPrefixWalk.h"
+#include "relationship/logic/CodeList.h"
 
 namespace siops {
 

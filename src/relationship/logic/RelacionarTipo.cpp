@@ -1,6 +1,6 @@
-#include "relationship/RelacionarTipo.h"
+#include "relationship/logic/RelacionarTipo.h"
 
-#include "relationship/CodeList.h"
+#include "relationship/logic/CodeList.h"
 
 namespace siops {
 

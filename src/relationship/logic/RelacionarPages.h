@@ -3,7 +3,7 @@
 #include "core/dataset/Value.h"
 #include "core/db/Provider.h"
 #include "core/db/SqlDataSet.h"
-#include "relationship/RelacionarTipo.h"
+#include "relationship/logic/RelacionarTipo.h"
 
 #include <QString>
 #include <string>

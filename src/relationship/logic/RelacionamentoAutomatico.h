@@ -1,6 +1,6 @@
 #pragma once
 
-#include "relationship/RelacionarTipo.h"
+#include "relationship/logic/RelacionarTipo.h"
 
 #include <QString>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "generation/DespesaBranch.h"
+#include "generation/logic/DespesaBranch.h"
 
 #include "core/Routines.h"
 #include "data/Udm.h"

@@ -1,6 +1,6 @@
-#include "generation/BranchKind.h"
+#include "generation/logic/BranchKind.h"
 
-#include "relationship/CodeList.h"
+#include "relationship/logic/CodeList.h"
 
 namespace siops {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/dataset/DataSet.h"
-#include "relationship/RelacionarTipo.h"
+#include "relationship/logic/RelacionarTipo.h"
 
 #include <string>
 

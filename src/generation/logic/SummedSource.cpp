@@ -1,4 +1,4 @@
-#include "generation/SummedSource.h"
+#include "generation/logic/SummedSource.h"
 
 namespace siops {
 
