@@ -10,33 +10,16 @@
 namespace siops {
 namespace {
 
+using testing::SourceRow;
 using testing::Strings;
 using testing::loadCodeList;
 using testing::rowsOf;
 
 // The collector's health expense figures, per entity and code, as a summing source returns them.
-struct SourceRow {
-    int entity;
-    std::optional<std::string> code;
-    std::vector<std::optional<double>> amounts;
-};
-
 void loadSource(DataSet& source, ExpenseView view, ExpensePass pass, const std::vector<SourceRow>& rows)
 {
-    std::vector<FieldDef> fields{FieldDef::integer("EMPRESA"),
-                                 FieldDef::string(expenseKeyField(view), view == ExpenseView::ByCategory ? 14 : 3)};
-    for (const std::string& amount : expenseAmountSources(pass))
-        fields.push_back(FieldDef::float64(amount));
-    source.setFields(fields);
-    source.createDataSet();
-    source.beginLoad();
-    for (const SourceRow& row : rows) {
-        std::vector<Value> values{Value(row.entity), row.code ? Value(*row.code) : Value()};
-        for (const std::optional<double>& amount : row.amounts)
-            values.push_back(amount ? Value(*amount) : Value());
-        source.appendLoaded(std::move(values));
-    }
-    source.endLoad();
+    const FieldDef code = FieldDef::string(expenseKeyField(view), view == ExpenseView::ByCategory ? 14 : 3);
+    testing::loadSource(source, code, expenseAmountSources(pass), rows);
 }
 
 void createGeneration(DataSet& generation, ExpenseView view)

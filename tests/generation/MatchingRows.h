@@ -1,11 +1,12 @@
 #pragma once
 
-// What the matching tests share: a code list in small and the rows of a generation dataset as
-// text.
+// What the matching tests share: a summing source and a code list in small, and the rows of a
+// generation dataset as text.
 
 #include "core/dataset/DataSet.h"
 
 #include <iomanip>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +14,32 @@
 namespace siops::testing {
 
 using Strings = std::vector<std::string>;
+
+// A row of a summing source: the entity, the code (NULL for none) and the amounts.
+struct SourceRow {
+    int entity;
+    std::optional<std::string> code;
+    std::vector<std::optional<double>> amounts;
+};
+
+// A summing source in small: EMPRESA, the code field and the amount fields, with its rows.
+inline void loadSource(DataSet& source, const FieldDef& codeField, const std::vector<std::string>& amounts,
+                       const std::vector<SourceRow>& rows)
+{
+    std::vector<FieldDef> fields{FieldDef::integer("EMPRESA"), codeField};
+    for (const std::string& amount : amounts)
+        fields.push_back(FieldDef::float64(amount));
+    source.setFields(fields);
+    source.createDataSet();
+    source.beginLoad();
+    for (const SourceRow& row : rows) {
+        std::vector<Value> values{Value(row.entity), row.code ? Value(*row.code) : Value()};
+        for (const std::optional<double>& amount : row.amounts)
+            values.push_back(amount ? Value(*amount) : Value());
+        source.appendLoaded(std::move(values));
+    }
+    source.endLoad();
+}
 
 // A SIOPS code list in small: TIPO, CODIGO, DESCRICAO, CHAVE, TAG; the TAG of row i is "Ti".
 inline void loadCodeList(DataSet& list, const Strings& codes)

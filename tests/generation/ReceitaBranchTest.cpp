@@ -13,31 +13,14 @@
 namespace siops {
 namespace {
 
+using testing::SourceRow;
 using testing::Strings;
 
 // The municipality's revenue and deduction sums, per entity and code, as a summing query returns
 // them.
-struct SourceRow {
-    int entity;
-    std::optional<std::string> code;
-    std::vector<std::optional<double>> amounts;
-};
-
 void loadSource(DataSet& source, RevenueSums sums, const std::vector<SourceRow>& rows)
 {
-    std::vector<FieldDef> fields{FieldDef::integer("EMPRESA"), FieldDef::string("CODRE", 25)};
-    for (const std::string& amount : revenueAmountSources(sums))
-        fields.push_back(FieldDef::float64(amount));
-    source.setFields(fields);
-    source.createDataSet();
-    source.beginLoad();
-    for (const SourceRow& row : rows) {
-        std::vector<Value> values{Value(row.entity), row.code ? Value(*row.code) : Value()};
-        for (const std::optional<double>& amount : row.amounts)
-            values.push_back(amount ? Value(*amount) : Value());
-        source.appendLoaded(std::move(values));
-    }
-    source.endLoad();
+    testing::loadSource(source, FieldDef::string("CODRE", 25), revenueAmountSources(sums), rows);
 }
 
 struct Pass {
