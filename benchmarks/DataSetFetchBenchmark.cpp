@@ -37,10 +37,11 @@ public:
 struct Query {
     const char* title;
     const char* sql;
+    int rounds;  // many for the short fetch, so that its median stands still on a busy machine
 };
 
 void compare(const Query& query, BareCursor& bare, siops::Connection& connection) {
-    constexpr int rounds = 11;
+    const int rounds = query.rounds;
     const QString sql = QString::fromLatin1(query.sql);
     long rows = 0;
     siops::SqlDataSet dataSet(connection, sql);
@@ -79,10 +80,12 @@ int main(int argc, char** argv) {
     const Query queries[] = {
         {"Revenue page of the relationship editor",
          "SELECT D.FICHA, D.CODRE, T.NOMRE, D.EMPRESA, D.VINGRUPO, D.CONTA_SIOPS FROM RECDIS D "
-         "INNER JOIN RECTAB T ON T.CODRE = D.CODRE ORDER BY D.CODRE"},
+         "INNER JOIN RECTAB T ON T.CODRE = D.CODRE ORDER BY D.CODRE",
+         41},
         {"Revenue collections",
          "SELECT R.CODIGO, R.FICHA, D.CODRE, R.DTLAN, R.VAREC, D.CONTA_SIOPS FROM RECEIT R "
-         "INNER JOIN RECDIS D ON D.FICHA = R.FICHA"},
+         "INNER JOIN RECDIS D ON D.FICHA = R.FICHA",
+         21},
     };
     for (const Query& query : queries)
         compare(query, bare, connection);
