@@ -45,7 +45,7 @@ void compare(const Query& query, BareCursor& bare, siops::Connection& connection
     const QString sql = QString::fromLatin1(query.sql);
     long rows = 0;
     siops::SqlDataSet dataSet(connection, sql);
-    const siops::bench::Runs runs = siops::bench::alternate(
+    const siops::bench::TimedRuns runs = siops::bench::alternate(
         {{[&] { rows = bare.fetchAll(query.sql); }},
          {[&] {
              CountingSink sink;
@@ -58,8 +58,9 @@ void compare(const Query& query, BareCursor& bare, siops::Connection& connection
     std::printf("%s: %ld rows (%d alternating rounds after 2 warm-ups: median (range))\n", query.title, rows, rounds);
     const char* titles[] = {"bare cursor fetch (baseline)", "values converted, not kept", "fetch into a dataset"};
     for (std::size_t side = 0; side < 3; ++side)
-        std::printf("  %-28s %24s ms   %s x bare\n", titles[side], text(runs.of(side)).c_str(),
-                    text(runs.ratio(side), 3).c_str());
+        std::printf("  %-28s %24s ms   %s x bare   processor time %s x bare\n", titles[side],
+                    text(runs.of(side)).c_str(), text(runs.ratio(side), 3).c_str(),
+                    text(runs.processor.ratio(side), 3).c_str());
 }
 
 } // namespace

@@ -55,15 +55,15 @@ void compare(const char* name, SqlDataSet& dataSet, bench::BareCursor& bare)
     setPeriod(dataSet);
     const std::string sql = toPositional(dataSet.commandText()).text;
     long rows = 0;
-    const bench::Runs runs = bench::alternate(
+    const bench::TimedRuns runs = bench::alternate(
         {{[&] { rows = bare.fetchAll(sql, periodMessage); }}, {[&] { dataSet.open(); }, [&] { dataSet.close(); }}},
         rounds);
     if (dataSet.recordCount() != rows)
         std::abort();
     std::printf("%s: %ld rows (%d alternating rounds after 2 warm-ups: median (range))\n", name, rows, rounds);
     std::printf("  %-30s %26s ms\n", "bare cursor (baseline)", text(runs.of(0)).c_str());
-    std::printf("  %-30s %26s ms   %s x bare\n", "open of the dataset", text(runs.of(1)).c_str(),
-                text(runs.ratio(1), 3).c_str());
+    std::printf("  %-30s %26s ms   %s x bare   processor time %s x bare\n", "open of the dataset",
+                text(runs.of(1)).c_str(), text(runs.ratio(1), 3).c_str(), text(runs.processor.ratio(1), 3).c_str());
 }
 
 } // namespace

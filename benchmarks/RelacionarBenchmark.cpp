@@ -67,13 +67,14 @@ int main(int argc, char* argv[])
 
     const QString commandText = relacionarCommandText(RelacionarTipo::Receita);
     bench::BareCursor bare(data.Conexao.params());
-    const bench::Runs open = bench::alternate(
+    const bench::TimedRuns open = bench::alternate(
         {{[&] { bare.fetchAll(commandText.toStdString()); }},
          {[&] { editor.cdsRECEITA.open(); }, [&] { editor.cdsRECEITA.close(); }},
          {[&] { data.Conexao.select(commandText); }}},
         9);
     std::printf("open the page (query, fetch, dataset, index):  %s ms   %s x bare  (goal <= 1.10)\n",
                 text(open.of(1)).c_str(), text(open.ratio(1), 3).c_str());
+    std::printf("open the page, processor time:                 %s x bare\n", text(open.processor.ratio(1), 3).c_str());
     std::printf("bare cursor over the same statement:           %s ms\n", text(open.of(0)).c_str());
     std::printf("the connection's select (rows of values):      %s ms   %s x bare\n", text(open.of(2)).c_str(),
                 text(open.ratio(2), 3).c_str());

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
+
 namespace siops::bench {
 
 using Clock = std::chrono::steady_clock;
@@ -20,6 +22,15 @@ inline double millisecondsOf(const std::function<void()>& work) {
     const auto start = Clock::now();
     work();
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The processor time of the whole process (every thread, the embedded engine's among them), in
+// milliseconds: unlike the time on the clock, it leaves out the moments another program had
+// the processor, so on a busy machine it tells small differences of work apart.
+inline double processorMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 // The median of several runs and their range.
@@ -50,7 +61,7 @@ struct Side {
     std::function<void()> prepare = {};
 };
 
-// The milliseconds of every kept run, by side.
+// Milliseconds of every kept run, by side.
 struct Runs {
     std::vector<std::vector<double>> bySide;
 
@@ -64,16 +75,27 @@ struct Runs {
     }
 };
 
+// Every kept run on the clock and in processor time.
+struct TimedRuns : Runs {
+    Runs processor;
+};
+
 // Runs the sides in turn for warmUps + rounds rounds and keeps the last `rounds`.
-inline Runs alternate(const std::vector<Side>& sides, int rounds, int warmUps = 2) {
-    Runs runs{std::vector<std::vector<double>>(sides.size())};
+inline TimedRuns alternate(const std::vector<Side>& sides, int rounds, int warmUps = 2) {
+    TimedRuns runs;
+    runs.bySide.resize(sides.size());
+    runs.processor.bySide.resize(sides.size());
     for (int round = 0; round < warmUps + rounds; ++round)
         for (std::size_t s = 0; s < sides.size(); ++s) {
             if (sides[s].prepare)
                 sides[s].prepare();
+            const double processorBefore = processorMilliseconds();
             const double time = millisecondsOf(sides[s].work);
-            if (round >= warmUps)
+            const double processor = processorMilliseconds() - processorBefore;
+            if (round >= warmUps) {
                 runs.bySide[s].push_back(time);
+                runs.processor.bySide[s].push_back(processor);
+            }
         }
     return runs;
 }

@@ -448,19 +448,21 @@ TEST_F(DataPacketFileTest, MissingFileIsReportedAndLeavesTheDatasetClosed) {
     EXPECT_FALSE(ds.isActive());
 }
 
-TEST_F(DataPacketFileTest, InvalidFileNamesTheFile) {
-    QFile file(path("ruim.xml"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("nada");
-    file.close();
-    DataSet ds;
-    try {
-        loadFromFile(ds, path("ruim.xml"));
-        FAIL();
-    } catch (const Error& error) {
-        EXPECT_TRUE(error.text().contains(QStringLiteral("ruim.xml"))) << error.what();
+TEST_F(DataPacketFileTest, InvalidOrEmptyFileNamesTheFile) {
+    for (const char* content : {"nada", ""}) {
+        QFile file(path("ruim.xml"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+        file.close();
+        DataSet ds;
+        try {
+            loadFromFile(ds, path("ruim.xml"));
+            ADD_FAILURE() << "'" << content << "' was read";
+        } catch (const Error& error) {
+            EXPECT_TRUE(error.text().contains(QStringLiteral("ruim.xml"))) << error.what();
+        }
+        EXPECT_FALSE(ds.isActive());
     }
-    EXPECT_FALSE(ds.isActive());
 }
 
 // A file of several megabytes is read in passes over its mapped bytes, the pages behind the
@@ -499,20 +501,6 @@ TEST_F(DataPacketFileTest, LargeFilesLoadAsTheirBytesInMemoryInEveryForm) {
         EXPECT_EQ(visibleRows(fromFile), visibleRows(fromBytes));
         EXPECT_EQ(writeDataPacket(fromFile), packet);
     }
-}
-
-TEST_F(DataPacketFileTest, EmptyFileIsAnInvalidPacketNamingTheFile) {
-    QFile file(path("vazio.xml"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
-    DataSet ds;
-    try {
-        loadFromFile(ds, path("vazio.xml"));
-        FAIL();
-    } catch (const Error& error) {
-        EXPECT_TRUE(error.text().contains(QStringLiteral("vazio.xml"))) << error.what();
-    }
-    EXPECT_FALSE(ds.isActive());
 }
 
 TEST_F(DataPacketFileTest, FileThatCannotBeCreatedIsReported) {
