@@ -1,6 +1,7 @@
 #include "core/dataset/DataPacket.h"
 
 #include "core/base/Error.h"
+#include "../TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -533,6 +534,32 @@ TEST_F(DataPacketFileTest, FailedSaveLeavesTheOldFileWhole) {
     EXPECT_EQ(fileBytes(target), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("lista.xml")});
 }
+
+class DataPacketSpecialTarget : public DataPacketFileTest, public ::testing::WithParamInterface<SpecialTarget> {};
+
+// A packet saved under the name of a pipe or a device, or of a link to one: the save fails with
+// the reason that reaches the user, and the special file stays as it was.
+TEST_P(DataPacketSpecialTarget, SaveIsRefusedAndTheSpecialFileStays) {
+    const SpecialTarget& target = GetParam();
+    const QString file = path("IMPORTAR_RECEITA_SIOPS.XML");
+    if (!target.make(file))
+        GTEST_SKIP() << "this special file cannot be made here (a device needs the administrator's rights)";
+    const QStringList before = namesIn(dir.path());
+    DataSet ds;
+    defineCodeAndValue(ds);
+    appendRow(ds, "4111", 1.0);
+    try {
+        saveToFile(ds, file);
+        ADD_FAILURE() << "saved";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.text(), target.refusal(file));
+    }
+    EXPECT_TRUE(target.kept(file));
+    EXPECT_EQ(namesIn(dir.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, DataPacketSpecialTarget, ::testing::ValuesIn(kSpecialTargets),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Names that the code page allows but that are no XML names: each must come back from the file
 // under its own name, holding its own value.
