@@ -84,7 +84,7 @@ int relateFromDerivedCodes(DataSet& page, RelacionarTipo tipo, DataSet& derived,
     return filled;
 }
 
-void runAutomaticRelationship(const AutomaticRelationship& run)
+void runAutomaticRelationship(const RelacionamentoAutomatico& run)
 {
     const int year = derivationYear(run.readExercise(), run.previousExercise);
     if (!relacionarKind(run.tipo).automaticAndFileButtons)

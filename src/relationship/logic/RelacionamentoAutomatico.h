@@ -34,7 +34,7 @@ int relateFromDerivedCodes(DataSet& page, RelacionarTipo tipo, DataSet& derived,
 // Where the automatic relationship works: the page in front of the user, its query dataset on
 // the page's own connection, the editor's copy of the code list, and what it needs to find the
 // year and the list.
-struct AutomaticRelationship {
+struct RelacionamentoAutomatico {
     DataSet& page;
     RelacionarTipo tipo;
     bool previousExercise;
@@ -51,6 +51,6 @@ struct AutomaticRelationship {
 // category of the page whose derived code is valid in the freshly reloaded code list, then
 // says so. Nothing happens on a deduction page; a missing list is reported and no query runs.
 // Errors reach the caller with the accounts already filled left pending.
-void runAutomaticRelationship(const AutomaticRelationship& run);
+void runAutomaticRelationship(const RelacionamentoAutomatico& run);
 
 } // namespace siops
