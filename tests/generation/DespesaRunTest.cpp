@@ -2,7 +2,7 @@
 // small municipality (fixtures/SMALL_MUNICIPALITY.md), asserting the collector import files and
 // the intermediate dataset files byte for byte.
 
-#include "generation/logic/GeracaoRun.h"
+#include "generation/logic/GenerationRun.h"
 
 #include "RunHarness.h"
 #include "builder/EmbeddedDatabase.h"

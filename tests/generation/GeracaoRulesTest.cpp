@@ -1,6 +1,6 @@
 #include "generation/logic/ArquivoImportacao.h"
 #include "generation/logic/GeracaoDados.h"
-#include "generation/logic/GeracaoRun.h"
+#include "generation/logic/GenerationRun.h"
 #include "generation/logic/ReceitaBranch.h"
 
 #include "../core/TestFiles.h"

@@ -6,7 +6,7 @@
 #include "ScratchInstallation.h"
 #include "core/RegionalSettings.h"
 #include "core/base/MessageService.h"
-#include "generation/logic/GeracaoRun.h"
+#include "generation/logic/GenerationRun.h"
 
 #include <QByteArray>
 #include <QString>

@@ -4,7 +4,7 @@
 #include "builder/EmbeddedDatabase.h"
 #include "builder/FixtureDatabase.h"
 #include "core/base/Error.h"
-#include "core/db/Transaction.h"
+#include "core/db/TransactionScope.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

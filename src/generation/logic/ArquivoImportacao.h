@@ -3,7 +3,7 @@
 // The collector import files: the text files that the federal SIOPS collector imports, one line
 // per SIOPS code with its amounts, each amount tagged with what it is and of which period.
 
-#include "generation/logic/GeracaoRun.h"
+#include "generation/logic/GenerationRun.h"
 
 #include <QString>
 #include <string>

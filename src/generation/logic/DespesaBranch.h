@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/dataset/DataSet.h"
-#include "generation/logic/GeracaoRun.h"
+#include "generation/logic/GenerationRun.h"
 #include "generation/logic/SummedSource.h"
 
 #include <QString>

@@ -1,5 +1,5 @@
 #include "generation/logic/DespesaBranch.h"
-#include "generation/logic/GeracaoRun.h"
+#include "generation/logic/GenerationRun.h"
 #include "generation/logic/ReceitaBranch.h"
 
 namespace siops {

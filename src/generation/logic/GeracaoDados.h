@@ -5,7 +5,7 @@
 // of it in the year data folder as an XML data packet. Nothing reads those files back: they let
 // the municipality's accountant see what went into a collector file.
 
-#include "generation/logic/GeracaoRun.h"
+#include "generation/logic/GenerationRun.h"
 
 #include <QString>
 

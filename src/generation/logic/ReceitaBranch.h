@@ -5,7 +5,7 @@
 // year's initial budget; the bimonthly run the updated budget and the collections of the year
 // up to the end of the bimester. Deductions enter as negative amounts.
 
-#include "generation/logic/GeracaoRun.h"
+#include "generation/logic/GenerationRun.h"
 #include "generation/logic/QueryText.h"
 #include "generation/logic/SummedSource.h"
 

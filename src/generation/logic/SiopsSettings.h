@@ -5,7 +5,7 @@
 // opening of either window, so that the annual and the bimonthly window share the entity, the
 // output folder and the municipality code.
 
-#include "generation/logic/GeracaoRun.h"
+#include "generation/logic/GenerationRun.h"
 
 #include <QString>
 

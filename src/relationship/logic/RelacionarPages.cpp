@@ -1,7 +1,7 @@
 #include "relationship/logic/RelacionarPages.h"
 
 #include "core/Routines.h"
-#include "core/db/Transaction.h"
+#include "core/db/TransactionScope.h"
 
 namespace siops {
 

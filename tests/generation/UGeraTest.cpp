@@ -71,7 +71,7 @@ private:
 
 } // namespace
 
-class GeracaoJanelaTest : public QObject {
+class UGeraTest : public QObject {
     Q_OBJECT
 private slots:
     void firstOpeningShowsEmptyFieldsAndTheDesign()
@@ -393,5 +393,5 @@ private slots:
 
 } // namespace siops
 
-QTEST_MAIN(siops::GeracaoJanelaTest)
-#include "GeracaoJanelaTest.moc"
+QTEST_MAIN(siops::UGeraTest)
+#include "UGeraTest.moc"

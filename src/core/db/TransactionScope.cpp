@@ -1,4 +1,4 @@
-#include "core/db/Transaction.h"
+#include "core/db/TransactionScope.h"
 
 #include "core/base/Error.h"
 

@@ -1,4 +1,4 @@
-#include "generation/logic/GeracaoRun.h"
+#include "generation/logic/GenerationRun.h"
 
 #include "core/Paths.h"
 #include "core/ProfileFile.h"

@@ -5,7 +5,7 @@
 // progress. Each window adds only what is its own (the version label, the bimester combo and
 // the collector version).
 
-#include "generation/logic/GeracaoRun.h"
+#include "generation/logic/GenerationRun.h"
 
 #include <QElapsedTimer>
 #include <QIcon>

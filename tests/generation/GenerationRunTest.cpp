@@ -9,7 +9,7 @@
 #include "core/dataset/DataPacket.h"
 #include "data/Udm.h"
 #include "generation/logic/ArquivoImportacao.h"
-#include "generation/logic/GeracaoRun.h"
+#include "generation/logic/GenerationRun.h"
 #include "generation/UHelp.h"
 
 #include "core/base/AtomicFile.h"

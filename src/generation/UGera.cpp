@@ -1,4 +1,4 @@
-#include "generation/GeracaoJanela.h"
+#include "generation/UGera.h"
 
 #include "core/RegionalSettings.h"
 #include "core/Routines.h"
