@@ -115,6 +115,21 @@ QDate periodDate(const QString& text)
     return RegionalSettings::current().parseShortDate(text);
 }
 
+// A run that lost its database half-way leaves a mixed set in the output folder: the files it
+// wrote before the loss beside older ones. The message names the new ones, so that nobody takes
+// the set for a whole one.
+Error interruptedRun(const Error& cause, const QStringList& written)
+{
+    QString text = QStringLiteral("A geração dos arquivos foi interrompida.\n") + cause.text() + QStringLiteral("\n\n");
+    if (written.isEmpty())
+        text += QStringLiteral("Nenhum arquivo do coletor foi gravado nesta geração.");
+    else
+        text += QStringLiteral("Arquivos do coletor gravados nesta geração antes da interrupção (o conjunto está "
+                               "incompleto; os demais arquivos da pasta são de gerações anteriores):\n")
+                + written.join(u'\n');
+    return Error(text, cause.engineCode());
+}
+
 } // namespace
 
 QStringList bimesterItems()
@@ -200,6 +215,8 @@ public:
 
     void annual();
     void bimonthly();
+
+    QStringList written; // the collector files this run wrote, in order
 
 private:
     void resetDisplay();
@@ -403,7 +420,10 @@ bool GenerationRun::Steps::runBranch(BranchKind kind)
     request.versionCode = versionCode_;
     request.year = r_.ano_;
     request.bimester = bimesterLabel_;
-    return writeImportFile(target, request, r_.fileWriter_);
+    if (!writeImportFile(target, request, r_.fileWriter_))
+        return false;
+    written << importFileName(request);
+    return true;
 }
 
 void GenerationRun::Steps::runPass(BranchKind kind, int index, const QString& interPath)
@@ -494,10 +514,16 @@ void GenerationRun::run(const GenerationOptions& options)
         running_ = false;
     });
     Steps steps(*this, options);
-    if (kind_ == RunKind::Anual)
-        steps.annual();
-    else
-        steps.bimonthly();
+    try {
+        if (kind_ == RunKind::Anual)
+            steps.annual();
+        else
+            steps.bimonthly();
+    } catch (const ConnectionLost& lost) {
+        throw interruptedRun(lost, steps.written);
+    } catch (const DatabaseUnreachable& unreachable) {
+        throw interruptedRun(unreachable, steps.written);
+    }
 }
 
 } // namespace siops
