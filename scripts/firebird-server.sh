@@ -168,8 +168,17 @@ write_ini() {
     "$year" "$port" "$data_folder" "$data_folder" >"$folder/QORA.INI"
 }
 
+# Whether a process listens on a port of the loopback itself: the listening socket of
+# 127.0.0.1:<port> in the kernel's table is one of the process's descriptors. (Another program
+# that took the port first answers there too, but is not the process.)
+listens_on() {
+  local pid=$1 port=$2 inode
+  inode=$(awk -v address="$(printf '0100007F:%04X' "$port")" '$2 == address && $4 == "0A" { print $10 }' /proc/net/tcp)
+  [[ -n $inode ]] && find "/proc/$pid/fd" -lname "socket:\[$inode\]" 2>/dev/null | grep -q .
+}
+
 # Starts the guardian, which starts the server and keeps it running; true once this instance's
-# server answers on its port.
+# server listens on its port.
 start_server() {
   local port server
   port=$(cat "$port_file")
@@ -177,8 +186,8 @@ start_server() {
   mkdir -p "$lock_folder"
   rm -f "$pid_file"
   with_instance /usr/sbin/fbguard -daemon -forever -pidfile "$pid_file"
-  for _ in $(seq 100); do
-    if server=$(running_server) && listening "$port"; then
+  for _ in $(seq 300); do
+    if server=$(running_server) && listens_on "$server" "$port"; then
       return 0
     fi
     sleep 0.1
