@@ -410,7 +410,11 @@ void TfrmPrincipalSIOPS::openGenerationWindow(GenerationKind kind)
         return;
     QWidget* window = factory->second();
     setUpdatesEnabled(false);
-    QMdiSubWindow* child = mdiArea_->addSubWindow(window);
+    // A generation window has no border icons: it is neither minimized nor maximized nor
+    // restored by the user, and it is closed by "Sair" or by opening the other one. Without the
+    // system menu and the three buttons the maximized child puts none of them in the menu bar.
+    QMdiSubWindow* child = mdiArea_->addSubWindow(window, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    child->setSystemMenu(nullptr);
     child->setAttribute(Qt::WA_DeleteOnClose);
     child->showMaximized();
     mdiArea_->setActiveSubWindow(child);
@@ -429,6 +433,10 @@ void TfrmPrincipalSIOPS::spGeraBimClick()
 
 void TfrmPrincipalSIOPS::openRelacionar(RelacionarTipo tipo)
 {
+    // The editor starts on a fresh connection of its own making, which a run in progress is
+    // still reading from.
+    if (busy())
+        return;
     if (relacionarOpener_)
         relacionarOpener_(relacionarEntry(tipo));
 }
@@ -450,6 +458,8 @@ void TfrmPrincipalSIOPS::RelacionamentodaDespesaAdmDireta1Click()
 
 void TfrmPrincipalSIOPS::SelecioneosVinculosqueDesejaUtilizar1Click()
 {
+    if (busy())
+        return;
     TFrmVinculo dialog(dm->Conexao, this);
     FrmVinculo = &dialog;
     struct ClearGlobal {

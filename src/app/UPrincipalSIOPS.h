@@ -89,8 +89,9 @@ public:
     void setGenerationWindowFactory(GenerationKind kind, WindowFactory factory);
     // How the relationship editor is created, prepared for an entry, shown modally and freed.
     void setRelacionarOpener(RelacionarOpener opener);
-    // While it answers true (a generation run is in progress and needs its window) the main
-    // window neither closes nor closes or replaces its generation window.
+    // While it answers true (a generation run is in progress and needs its window and the
+    // connections) the main window neither closes nor closes or replaces its generation window,
+    // and its menu entries open nothing.
     void setBusyCheck(std::function<bool()> busy);
 
     // Text of a status bar panel (0 exercise, 1 entity, 2 version, 3 user).

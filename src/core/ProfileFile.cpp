@@ -53,9 +53,14 @@ QString unquoted(const QString& value)
     return value;
 }
 
+QString decoded(QByteArrayView content, bool utf8)
+{
+    return utf8 ? QString::fromUtf8(content) : fromAnsi(std::string_view(content.data(), content.size()));
+}
+
 Entry parse(QByteArrayView content, bool utf8)
 {
-    const QString text = utf8 ? QString::fromUtf8(content) : fromAnsi(std::string_view(content.data(), content.size()));
+    const QString text = decoded(content, utf8);
     const QString trimmed = text.trimmed();
     if (trimmed.startsWith(u'[')) {
         const qsizetype close = trimmed.indexOf(u']');
@@ -88,6 +93,11 @@ public:
         const std::string bytes = toAnsi(text);
         return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
     }
+
+    // Whether the file can store the text so that it reads back the same: Windows-1252 holds
+    // no more than its own 256 characters, and writes "?" for any other.
+    bool holds(const QString& text) const { return decoded(encoded(text), utf8_) == text; }
+
     const std::vector<Line>& lines() const { return lines_; }
     const Entry& entry(std::size_t index) const { return entries_[index]; }
 
@@ -186,19 +196,30 @@ QByteArray fileBytes(const QString& path)
     return file.readAll();
 }
 
-// What the writer puts in a line must read back as the same section, key and value.
-void refuseUnreadable(const QString& section, const QString& key, const QString& value)
+// What the writer puts in a line must read back as the same section, key and value: a key that
+// begins with "[" would read as a section and one that begins with ";" as a comment.
+void refuseUnreadable(const Document& document, const QString& section, const QString& key, const QString& value)
 {
     const auto breaksLine = [](const QString& text) { return text.contains(u'\n') || text.contains(u'\r'); };
     const auto refuse = [](const QString& what) {
         throw Error(QStringLiteral("Não é possível gravar no arquivo de configuração %1.").arg(what));
     };
+    const QString keyStart = key.trimmed().left(1);
     if (breaksLine(section) || section.contains(u']'))
         refuse(QStringLiteral("a seção \"%1\": nomes de seção não podem ter quebra de linha nem \"]\"").arg(section));
-    if (breaksLine(key) || key.contains(u'='))
-        refuse(QStringLiteral("a chave \"%1\": nomes de chave não podem ter quebra de linha nem \"=\"").arg(key));
+    if (breaksLine(key) || key.contains(u'=') || keyStart == u"[" || keyStart == u";")
+        refuse(QStringLiteral("a chave \"%1\": nomes de chave não podem ter quebra de linha nem \"=\", nem "
+                              "começar com \"[\" ou \";\"").arg(key));
     if (breaksLine(value))
         refuse(QStringLiteral("o valor da chave \"%1\": valores não podem ter quebra de linha").arg(key));
+    const QString unheld = QStringLiteral(": o texto tem caracteres que a codificação do arquivo (Windows-1252) "
+                                          "não representa");
+    if (!document.holds(section))
+        refuse(QStringLiteral("a seção \"%1\"").arg(section) + unheld);
+    if (!document.holds(key))
+        refuse(QStringLiteral("a chave \"%1\"").arg(key) + unheld);
+    if (!document.holds(value))
+        refuse(QStringLiteral("o valor da chave \"%1\"").arg(key) + unheld);
 }
 
 // The key as the file spells it, so that rewriting a value never renames the key.
@@ -256,10 +277,10 @@ QStringList ProfileFile::readStrings(const QString& section,
 
 void ProfileFile::writeString(const QString& section, const QString& key, const QString& value)
 {
-    refuseUnreadable(section, key, value);
     const QString existing = existingFileIgnoringCase(path_);
     const QString target = existing.isEmpty() ? path_ : existing;
     Document document(existing.isEmpty() ? QByteArray() : fileBytes(existing));
+    refuseUnreadable(document, section, key, value);
     setKey(document, section, key, value);
     writeFileAtomically(target, std::string_view(document.bytes().constData(), std::size_t(document.bytes().size())));
 }

@@ -40,8 +40,10 @@ public:
     // key is added at the end of its section, a missing section at the end of the file, a
     // missing file is created. The file is replaced whole, never left half written. Raises
     // siops::Error when the file cannot be written, and, before writing anything, when a text
-    // would not read back as written: a line break anywhere, "=" in the key, "]" in the
-    // section.
+    // would not read back as written: a line break anywhere, "=" in the key or a key that
+    // begins with "[" or ";", "]" in the section, a character that the file's code page
+    // (Windows-1252, unless the file holds UTF-8) cannot hold. Spaces and quotes around a value
+    // are written as given, and read back without them, as the platform reads them.
     void writeString(const QString& section, const QString& key, const QString& value);
 
 private:

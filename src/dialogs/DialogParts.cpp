@@ -8,12 +8,20 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace siops {
 
 void centreOnScreen(QWidget* window)
 {
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        window->move(screen->availableGeometry().center() - window->rect().center());
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return;
+    const QRect available = screen->availableGeometry();
+    const QPoint centred = available.center() - window->rect().center();
+    // A window larger than the screen (the editor on a small notebook screen) opens with its
+    // title bar on the screen, where the user can take it and move it.
+    window->move(std::max(centred.x(), available.left()), std::max(centred.y(), available.top()));
 }
 
 QPushButton* pictureButton(QWidget* parent, const char* name, const QString& caption, const QIcon& picture)

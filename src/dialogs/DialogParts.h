@@ -12,7 +12,8 @@ namespace siops {
 
 // Pieces that the product family's dialogs share.
 
-// Places a window in the middle of the primary screen, as the dialogs open.
+// Places a window in the middle of the primary screen, as the dialogs open; a window larger
+// than the screen keeps its top left corner, and so its title bar, on the screen.
 void centreOnScreen(QWidget* window);
 
 // A push button with a picture beside its caption, named for tests and tools.

@@ -72,7 +72,11 @@ std::unique_ptr<QMessageBox> QtMessageService::createBox(const Message& message)
     box->setIcon(plain ? QMessageBox::NoIcon : boxIcon(message.icon));
     if (message.buttons == MessageButtons::YesNo) {
         box->addButton(QStringLiteral("&Sim"), QMessageBox::YesRole)->setObjectName(QStringLiteral("btnYes"));
-        box->addButton(QStringLiteral("&Não"), QMessageBox::NoRole)->setObjectName(QStringLiteral("btnNo"));
+        // Qt would make a No button the escape button, so that Esc or the box's close button
+        // answered No: two presses of Esc would drop the user's unsaved work. The question has
+        // no escape button: Esc and the close button leave it standing until Sim or Não is
+        // chosen. (The button keeps the role that says what it does: it discards.)
+        box->addButton(QStringLiteral("&Não"), QMessageBox::DestructiveRole)->setObjectName(QStringLiteral("btnNo"));
     } else {
         box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole)->setObjectName(QStringLiteral("btnOk"));
     }
@@ -85,7 +89,12 @@ MessageAnswer QtMessageService::show(const Message& message)
     box->exec();
     if (message.buttons == MessageButtons::Ok)
         return MessageAnswer::Ok;
-    return box->buttonRole(box->clickedButton()) == QMessageBox::YesRole ? MessageAnswer::Yes : MessageAnswer::No;
+    // A box that went away without Sim or Não (the application closing under it) gave no answer.
+    switch (box->buttonRole(box->clickedButton())) {
+    case QMessageBox::YesRole: return MessageAnswer::Yes;
+    case QMessageBox::DestructiveRole: return MessageAnswer::No;
+    default: return MessageAnswer::None;
+    }
 }
 
 QString asReported(const QString& text)

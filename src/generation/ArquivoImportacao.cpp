@@ -5,7 +5,6 @@
 #include "core/base/Ansi.h"
 #include "core/base/AtomicFile.h"
 #include "core/base/Error.h"
-#include "core/base/MessageService.h"
 #include "core/dataset/DataSet.h"
 
 #include <QDir>
@@ -139,12 +138,13 @@ bool writeImportFile(DataSet& rows, const ImportFileRequest& request, const File
     try {
         writer(path, content);
     } catch (const CannotCreateFile&) {
-        // A folder that is not there or takes no new file is no passing trouble of the
-        // collector: the run stops on it.
+        // A folder that is not there or takes no new file, a name the file system refuses, a
+        // disk that only allows reading or a device in the file's place is no passing trouble
+        // of the collector: closing the collector would not help, so the run stops on it with
+        // its own reason.
         throw;
     } catch (const Error&) {
         // The collector may hold the old file open; the user closes it and tries again.
-        showWarning(kFalhaArquivoImportacao);
         return false;
     }
     return true;

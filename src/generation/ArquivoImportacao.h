@@ -38,10 +38,12 @@ QString formatAmount(double value);
 std::string importFileLine(const DataSet& rows, const ImportFileRequest& request);
 
 // Writes the import file from the generation dataset (ordered by CODIGO, which it sets). The
-// file is whole or not there at all: on a failure to write or to replace the old file the
-// warning is shown, the old file stays as it was and false comes back, ending the run. A file
-// that cannot be created (CannotCreateFile: a folder that does not exist or takes no new file)
-// is an unexpected error of the run and goes on with its own text.
+// file is whole or not there at all: on a failure to write or to replace the old file the old
+// file stays as it was and false comes back; the run then shows kFalhaArquivoImportacao and
+// ends. A file that cannot be created (CannotCreateFile: a folder that does not exist or takes
+// no new file, a name the file system refuses, a disk that only allows reading, a device, pipe
+// or socket under the file's name) is an unexpected error of the run and goes on with its own
+// text.
 bool writeImportFile(DataSet& rows, const ImportFileRequest& request, const FileWriter& writer);
 
 } // namespace siops

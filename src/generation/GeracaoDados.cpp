@@ -4,6 +4,7 @@
 #include "core/dataset/DataSet.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <vector>
 
 namespace siops {
@@ -43,8 +44,11 @@ QString intermediateFileName(BranchKind branch, RunKind run)
 
 void createGenerationDataSet(BranchKind branch, DataSet& dataSet, const QString& path)
 {
-    // A file held open by another program stays; the save below then says why it failed.
-    QFile::remove(path);
+    // A file held open by another program stays; the save below then says why it failed. So
+    // does a device, a pipe or a socket under the name, which is no earlier file of the branch.
+    const QFileInfo earlier(path);
+    if (earlier.isFile() || !earlier.exists())
+        QFile::remove(path);
     dataSet.close();
     dataSet.clearFields();
     dataSet.setFields(generationFields(branch));

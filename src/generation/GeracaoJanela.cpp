@@ -1,7 +1,5 @@
 #include "generation/GeracaoJanela.h"
 
-#include "core/Paths.h"
-#include "core/ProfileFile.h"
 #include "core/RegionalSettings.h"
 #include "core/Routines.h"
 #include "data/Udm.h"
@@ -9,6 +7,7 @@
 #include "dialogs/QtMessageService.h"
 #include "dialogs/UAguardeVista.h"
 #include "dialogs/UDMImg.h"
+#include "generation/SiopsSettings.h"
 #include "generation/UErros.h"
 
 #include <QCheckBox>
@@ -30,12 +29,14 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace siops {
 
 namespace {
 
-const QString kSection = QStringLiteral("SIOPS");
 constexpr int kStateRole = Qt::UserRole + 1;
+constexpr int kStateIncorrectData = 0; // the red flag
 // The run asks for a redraw after every code-list row; more than one every few hundredths of a
 // second would cost time without the user seeing any of it.
 constexpr qint64 kRepaintInterval = 30;
@@ -108,6 +109,13 @@ QWidget* legendItem(QWidget* parent, int picture, const QString& text)
     return box;
 }
 
+// The state image of a status item, with its status code kept beside it for stateOf.
+void setState(QTreeWidgetItem* item, int state)
+{
+    item->setIcon(0, statusPicture(state));
+    item->setData(0, kStateRole, state);
+}
+
 } // namespace
 
 QIcon statusPicture(int index)
@@ -172,6 +180,13 @@ public:
         WaitWindowScope wait;
         wait.window().setMaxValue(1);
         work();
+    }
+    void flagFileNotWritten(int items) override
+    {
+        const int count = form_.lstStatus->topLevelItemCount();
+        for (int index = std::max(0, count - items); index < count; ++index)
+            setState(form_.lstStatus->topLevelItem(index), kStateIncorrectData);
+        form_.lstStatus->repaint();
     }
 
 private:
@@ -342,19 +357,21 @@ void TfrmGerar::showEvent(QShowEvent* event)
 void TfrmGerar::FormShow()
 {
     RegionalSettings::setShortDateFormat(QStringLiteral("dd/mm/yyyy"));
-    readSettings(ProfileFile(RETORNA_CAMINHO(QStringLiteral("D")) + QLatin1String(kSettingsFileName)));
+    // Every opening is a fresh window that shows the saved settings once. Showing the window
+    // again (after the main window was minimized, say) must not put the saved entity and
+    // municipality back over what the user has typed since: the next run would export them.
+    if (settingsShown_)
+        return;
+    settingsShown_ = true;
+    showSettings(SiopsSettings::read(SiopsSettings::path(), run_->kind()));
 }
 
-void TfrmGerar::readSettings(const ProfileFile& settings)
+void TfrmGerar::showSettings(const SiopsSettings& settings)
 {
-    const QStringList values = settings.readStrings(kSection, {{QStringLiteral("EMPRESA"), {}},
-                                                               {QStringLiteral("NOME"), {}},
-                                                               {QStringLiteral("CAMINHO"), {}},
-                                                               {QStringLiteral("IBGE"), {}}});
-    edEmpresa->setText(values.at(0));
-    lblNome->setText(values.at(1));
-    edCaminho->setText(values.at(2));
-    edIBGE->setText(values.at(3));
+    edEmpresa->setText(settings.empresa);
+    lblNome->setText(settings.nome);
+    edCaminho->setText(settings.caminho);
+    edIBGE->setText(settings.ibge);
 }
 
 QLabel* TfrmGerar::titleLabel(const QString& text)
@@ -442,24 +459,21 @@ void TfrmGerar::ESCREVE_ESTATUS(const QString& ARQ, const QString& CONDICAO, int
 {
     if (CONDICAO == u"2") {
         ilst = new QTreeWidgetItem(lstStatus, {ARQ});
-        ilst->setIcon(0, statusPicture(2));
-        ilst->setData(0, kStateRole, 2);
+        setState(ilst, 2);
         lstStatus->scrollToItem(ilst);
         QCoreApplication::processEvents();
         lstStatus->setFocus();
         return;
     }
     if (CONDICAO == u"3") {
-        ilst->setIcon(0, statusPicture(3));
-        ilst->setData(0, kStateRole, 3);
+        setState(ilst, 3);
         return;
     }
     const int state = wholeNumber(CONDICAO);
     ilst->setText(1, QString::number(QuantasLin));
     ilst->setText(2, RegionalSettings::current().formatShortDate(QDate::currentDate()));
     ilst->setText(3, QString::number(Erros));
-    ilst->setIcon(0, statusPicture(state));
-    ilst->setData(0, kStateRole, state);
+    setState(ilst, state);
 }
 
 int TfrmGerar::stateOf(const QTreeWidgetItem* item)

@@ -27,11 +27,8 @@ class QVBoxLayout;
 
 namespace siops {
 
-class ProfileFile;
+struct SiopsSettings;
 class Tdm;
-
-// The settings file of both windows, in the year data folder, section SIOPS.
-inline constexpr const char* kSettingsFileName = "SIOPSQORA.INI";
 
 // The state images of the status list, by status code: 0 red flag (incorrect data), 1 green
 // flag (generated), 2 gear wheel (being filled), 3 white flag (nothing found), 4 chequered flag.
@@ -95,8 +92,8 @@ protected:
 
     // The run's options as the controls hold them; the bimonthly window adds its own.
     virtual GenerationOptions options() const;
-    // Reads the window's keys of the settings file into the controls.
-    virtual void readSettings(const ProfileFile& settings);
+    // Shows the saved settings in the controls.
+    virtual void showSettings(const SiopsSettings& settings);
     virtual void focusControl(RunControl control);
     // The window's title, bold on the gradient of pTitulo.
     QLabel* titleLabel(const QString& text);
@@ -115,6 +112,7 @@ private:
     std::unique_ptr<RunView> view_;
     std::unique_ptr<GenerationRun> run_;
     QElapsedTimer lastPaint_;
+    bool settingsShown_ = false; // an opening reads the settings file once, at its first showing
     int pendingPart_ = 0;  // the GParte step the next redraw shows
 };
 

@@ -12,6 +12,7 @@
 #include "generation/ArquivoImportacao.h"
 #include "generation/GeracaoDados.h"
 #include "generation/QueryText.h"
+#include "generation/SiopsSettings.h"
 
 #include <QScopeGuard>
 
@@ -45,8 +46,6 @@ using namespace run_messages;
 namespace {
 
 const QString kAtencao = QStringLiteral("Atenção");
-const QString kSettingsFile = QStringLiteral("SIOPSQORA.INI");
-const QString kSettingsSection = QStringLiteral("SIOPS");
 
 int runsInProgress = 0;
 
@@ -216,7 +215,7 @@ public:
     void annual();
     void bimonthly();
 
-    QStringList written; // the collector files this run wrote, in order
+    QStringList writtenFiles; // the collector files this run wrote, in order
 
 private:
     void resetDisplay();
@@ -226,6 +225,7 @@ private:
     void saveSettings();
     bool runBranches();
     bool runBranch(BranchKind kind);
+    bool writeBranchFile(DataSet& target, const ImportFileRequest& request, int passes);
     void runPass(BranchKind kind, int index, const QString& interPath);
     bool refuse(const QString& text, RunControl control);
 
@@ -299,13 +299,7 @@ bool GenerationRun::Steps::relationshipsFound()
 
 void GenerationRun::Steps::saveSettings()
 {
-    ProfileFile settings(RETORNA_CAMINHO(QStringLiteral("D")) + kSettingsFile);
-    settings.writeString(kSettingsSection, QStringLiteral("EMPRESA"), o_.empresa);
-    settings.writeString(kSettingsSection, QStringLiteral("NOME"), o_.nome);
-    settings.writeString(kSettingsSection, QStringLiteral("CAMINHO"), o_.caminho);
-    settings.writeString(kSettingsSection, QStringLiteral("IBGE"), o_.ibge);
-    if (r_.kind_ == RunKind::Bimestral)
-        settings.writeString(kSettingsSection, QStringLiteral("VERSAO"), o_.versao);
+    SiopsSettings{o_.empresa, o_.nome, o_.caminho, o_.ibge, o_.versao}.write(SiopsSettings::path(), r_.kind_);
 }
 
 void GenerationRun::Steps::annual()
@@ -392,7 +386,8 @@ bool GenerationRun::Steps::runBranch(BranchKind kind)
     const auto timed = qScopeGuard([&] { r_.branchTime_ += std::chrono::steady_clock::now() - start; });
     const QString listPath = existingFileIgnoringCase(RETORNA_CAMINHO(QStringLiteral("TD")) + codeListFile(kind));
     if (listPath.isEmpty()) {
-        attention(kListaAusente);
+        // A box of its own, owned by no window, as the product family's update notices are.
+        showBox(kListaAusente, kAtencao, MessageIcon::Information, noWindow());
         return false;
     }
     DataSet& list = r_.data_.QrAux1;
@@ -420,10 +415,28 @@ bool GenerationRun::Steps::runBranch(BranchKind kind)
     request.versionCode = versionCode_;
     request.year = r_.ano_;
     request.bimester = bimesterLabel_;
-    if (!writeImportFile(target, request, r_.fileWriter_))
+    if (!writeBranchFile(target, request, passes))
         return false;
-    written << importFileName(request);
+    writtenFiles << importFileName(request);
     return true;
+}
+
+// A file that was not written must not be listed as generated: the branch's status items get
+// the red flag before the user is told why.
+bool GenerationRun::Steps::writeBranchFile(DataSet& target, const ImportFileRequest& request, int passes)
+{
+    bool written = false;
+    try {
+        written = writeImportFile(target, request, r_.fileWriter_);
+    } catch (...) {
+        r_.view_.flagFileNotWritten(passes);
+        throw;
+    }
+    if (!written) {
+        r_.view_.flagFileNotWritten(passes);
+        showWarning(kFalhaArquivoImportacao);
+    }
+    return written;
 }
 
 void GenerationRun::Steps::runPass(BranchKind kind, int index, const QString& interPath)
@@ -520,9 +533,9 @@ void GenerationRun::run(const GenerationOptions& options)
         else
             steps.bimonthly();
     } catch (const ConnectionLost& lost) {
-        throw interruptedRun(lost, steps.written);
+        throw interruptedRun(lost, steps.writtenFiles);
     } catch (const DatabaseUnreachable& unreachable) {
-        throw interruptedRun(unreachable, steps.written);
+        throw interruptedRun(unreachable, steps.writtenFiles);
     }
 }
 

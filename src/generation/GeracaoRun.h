@@ -83,6 +83,9 @@ public:
     virtual void setRunning(bool running) = 0;
     // Runs a count query with the wait notice on the screen, and takes it away after.
     virtual void whileWaiting(const std::function<void()>& work) = 0;
+    // The collector file of the branch just run was not written: the last `items` status items,
+    // the branch's passes, get the red flag of incorrect data.
+    virtual void flagFileNotWritten(int items) = 0;
 };
 
 // The window's datasets that outlive a run: the code list of the current branch and the three

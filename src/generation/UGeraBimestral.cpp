@@ -1,9 +1,10 @@
 #include "generation/UGeraBimestral.h"
 
-#include "core/ProfileFile.h"
 #include "dialogs/UDMImg.h"
+#include "generation/SiopsSettings.h"
 #include "generation/UHelp.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -38,6 +39,8 @@ TfrmGerarBimestral::TfrmGerarBimestral(Tdm& dm, QWidget* parent) : TfrmGerar(Run
     cboReferencia->setCurrentIndex(-1);
     cboReferencia->setMinimumWidth(300);
     cboReferencia->installEventFilter(this);
+    // With its list open the keys go to the list, where Down and Enter would pick a bimester.
+    cboReferencia->view()->installEventFilter(this);
     comboRow->addWidget(cboReferencia);
 
     QLabel* title = titleLabel(QStringLiteral("SIOPS - BIMESTRAL"));
@@ -78,10 +81,10 @@ GenerationOptions TfrmGerarBimestral::options() const
     return options;
 }
 
-void TfrmGerarBimestral::readSettings(const ProfileFile& settings)
+void TfrmGerarBimestral::showSettings(const SiopsSettings& settings)
 {
-    TfrmGerar::readSettings(settings);
-    edVersao->setText(settings.readString(QStringLiteral("SIOPS"), QStringLiteral("VERSAO")));
+    TfrmGerar::showSettings(settings);
+    edVersao->setText(settings.versao);
 }
 
 void TfrmGerarBimestral::focusControl(RunControl control)
@@ -96,20 +99,25 @@ void TfrmGerarBimestral::focusControl(RunControl control)
 
 bool TfrmGerarBimestral::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == cboReferencia && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride))
-        return cboReferenciaKeyDown(static_cast<QKeyEvent*>(event));
+    const bool list = watched == cboReferencia->view();
+    if ((watched == cboReferencia || list)
+        && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride))
+        return cboReferenciaKeyDown(static_cast<QKeyEvent*>(event), list);
     return TfrmGerar::eventFilter(watched, event);
 }
 
-// The bimester is chosen with the mouse from the list only: every key pressed in the combo is
-// swallowed, except those that move the focus on.
-bool TfrmGerarBimestral::cboReferenciaKeyDown(QKeyEvent* event)
+// The bimester is chosen with the mouse from the list only: every key pressed in the combo or
+// in its open list is swallowed, except those that move the focus on and Esc, which closes the
+// list without a choice.
+bool TfrmGerarBimestral::cboReferenciaKeyDown(QKeyEvent* event, bool inList)
 {
     const int key = event->key();
-    if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
+    if (key == Qt::Key_Tab || key == Qt::Key_Backtab || (inList && key == Qt::Key_Escape))
         return false;
     event->accept();
-    return event->type() == QEvent::KeyPress;
+    // In the open list Enter picks the row under the mouse already when it is offered as a
+    // shortcut, so there even that offer is swallowed.
+    return event->type() == QEvent::KeyPress || inList;
 }
 
 void TfrmGerarBimestral::BitHelpClick()

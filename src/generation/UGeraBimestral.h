@@ -25,12 +25,12 @@ public slots:
 
 protected:
     GenerationOptions options() const override;
-    void readSettings(const ProfileFile& settings) override;
+    void showSettings(const SiopsSettings& settings) override;
     void focusControl(RunControl control) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool cboReferenciaKeyDown(QKeyEvent* event);
+    bool cboReferenciaKeyDown(QKeyEvent* event, bool inList);
 };
 
 // The bimonthly window while it is open.

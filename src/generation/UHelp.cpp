@@ -34,12 +34,20 @@ void drawWindowButtons(QPainter& painter)
     }
 }
 
+// The collector's title bar in three pieces: what stands before the version number, the
+// number, and its date. The exercise and bimester are ones the bimonthly run accepts, so that
+// the picture shows a situation the user can really be in.
+QStringList titlePieces()
+{
+    return {QStringLiteral("SIOPS - Municipal  |  Exercício: 2016  |  1º Bimestre  |  Versão "),
+            QStringLiteral("3.1.0.2"), QStringLiteral(" de 18/03/2016")};
+}
+
 // The title bar's text, piece by piece, in the largest bold face up to 12 pixels that keeps it
 // clear of the window buttons; returns the rectangle of the version number.
 QRect drawTitle(QPainter& painter)
 {
-    const QStringList pieces{QStringLiteral("SIOPS - Municipal  |  Exercício: 2014  |  1º Bimestre  |  Versão "),
-                             QStringLiteral("3.1.0.2"), QStringLiteral(" de 20/02/2014")};
+    const QStringList pieces = titlePieces();
     const int titleLeft = 30;
     const int room = kWindowButtonsLeft - 8 - titleLeft;
     QFont font(QStringLiteral("Tahoma"));
@@ -112,6 +120,11 @@ void drawVersionMark(QPainter& painter, const QRect& version)
 }
 
 } // namespace
+
+QString collectorTitleText()
+{
+    return titlePieces().join(QString());
+}
 
 QPixmap collectorVersionPicture()
 {

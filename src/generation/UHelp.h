@@ -12,6 +12,8 @@ namespace siops {
 // and the version number with its date) with the number underlined in red and a red arrow
 // pointing up at it. 555 × 129 pixels, drawn at run time.
 QPixmap collectorVersionPicture();
+// The text of the collector's title bar in that picture.
+QString collectorTitleText();
 
 // The filling-instructions window: the picture alone, with only a close box.
 class TfrmHelp : public QDialog {

@@ -417,13 +417,23 @@ bool TFRelacionar::salvar()
 }
 
 // Asks about the pending changes of the active period page before the user leaves it, saving
-// them on Yes. False when that save did not go through: the user stays, changes still pending.
+// them on Yes. False when the user stays, every change still pending: the question went away
+// without an answer, or the save asked for did not go through.
 bool TFRelacionar::leavePeriodPage()
 {
     unsavedChanges_ = activePeriodPage().dataSet->changeCount() > 0;
-    if (!unsavedChanges_ || !askYesNo(kDadosSemGravar, kAtencao, noWindow()))
+    if (!unsavedChanges_)
         return true;
-    return salvar();
+    switch (askYesNo(kDadosSemGravar, kAtencao, noWindow())) {
+    case MessageAnswer::Yes:
+        return salvar();
+    case MessageAnswer::No:
+        return true;
+    default:
+        // No leave happens, so the next "&Salvar" is an ordinary one again.
+        unsavedChanges_ = false;
+        return false;
+    }
 }
 
 // The user stays on the page being left until its pending changes are settled: a save asked

@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -250,6 +251,28 @@ private slots:
         QCOMPARE(window.mdiArea()->currentSubWindow()->widget()->objectName(), QStringLiteral("bimestral"));
     }
 
+    // A generation window can be neither minimized, maximized, restored nor closed from its
+    // frame, and being maximized it puts no such button in the menu bar.
+    void generationChildHasNoBorderIcons()
+    {
+        ScopedScriptedMessages messages;
+        TfrmPrincipalSIOPS window(contextWith({"SIOPS_QORA8", "Q8"}));
+        window.setGenerationWindowFactory(GenerationKind::Anual, [] { return selfFreeingWindow("anual"); });
+        window.show();
+        window.spGeraAnual->click();
+        QMdiSubWindow* child = window.mdiArea()->currentSubWindow();
+        QVERIFY(child->isMaximized());
+        const Qt::WindowFlags flags = child->windowFlags();
+        for (const Qt::WindowType hint : {Qt::WindowSystemMenuHint, Qt::WindowMinimizeButtonHint,
+                                          Qt::WindowMaximizeButtonHint, Qt::WindowCloseButtonHint})
+            QVERIFY(!flags.testFlag(hint));
+        QVERIFY(child->systemMenu() == nullptr);
+        for (const Qt::Corner side : {Qt::TopLeftCorner, Qt::TopRightCorner}) {
+            const QWidget* corner = window.MainMenu1->cornerWidget(side);
+            QVERIFY(corner == nullptr || !corner->isVisible() || corner->sizeHint().width() <= 0);
+        }
+    }
+
     void aRunInProgressKeepsTheMainWindowAndItsChild()
     {
         ScopedScriptedMessages messages;
@@ -278,6 +301,29 @@ private slots:
         window.SpeedButton1->click();
         QVERIFY(annual == nullptr);
         QVERIFY(window.close());
+    }
+
+    // The relationship editor starts on a connection of its own making and the link-group
+    // dialog writes to the database: neither opens under a run still reading from it.
+    void aRunInProgressOpensNoMenuEntry()
+    {
+        ScopedScriptedMessages messages;
+        TfrmPrincipalSIOPS window(contextWith({"SIOPS_QORA8", "Q8"}));
+        int opened = 0;
+        window.setRelacionarOpener([&opened](const RelacionarEntry&) { ++opened; });
+        bool busy = true;
+        window.setBusyCheck([&busy] { return busy; });
+        window.show();
+        // Without a data module the link-group dialog could not even be made: refused, it is not.
+        for (QAction* entry : {window.Relacionamentoda1, window.RelacionamentodaReceitadeDeduoAdmDireta1,
+                               window.RelacionamentodaDespesaAdmDireta1, window.SelecioneosVinculosqueDesejaUtilizar1})
+            entry->trigger();
+        QCOMPARE(opened, 0);
+        QVERIFY(messages.shown().empty());
+
+        busy = false;
+        window.Relacionamentoda1->trigger();
+        QCOMPARE(opened, 1);
     }
 
     void relationshipEntriesPrepareTheEditor_data()

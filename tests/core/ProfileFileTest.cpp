@@ -95,8 +95,9 @@ class ProfileFileWrite : public ProfileFileTest, public testing::WithParamInterf
 TEST_P(ProfileFileWrite, ChangesOnlyTheKeyLine)
 {
     const QString path = file(QStringLiteral("SIOPSQORA.INI"));
-    if (!GetParam().before.isNull())
+    if (!GetParam().before.isNull()) {
         ASSERT_TRUE(writeBytes(path, GetParam().before));
+    }
     ProfileFile(path).writeString(QString::fromLatin1(GetParam().section),
                                   QString::fromLatin1(GetParam().key), GetParam().value);
     EXPECT_EQ(readBytes(path), GetParam().after);
@@ -120,7 +121,11 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"AddsSectionInWindows1252", "[X]\r\nB=2", "SIOPS", "NOME",
                   QStringLiteral("Saúde"), "[X]\r\nB=2\r\n[SIOPS]\r\nNOME=Sa\xfa" "de\r\n"},
         WriteCase{"CreatesFileWithValueUntrimmed", QByteArray(), "SIOPS", "EMPRESA",
-                  QStringLiteral(" 1 "), "[SIOPS]\r\nEMPRESA= 1 \r\n"}),
+                  QStringLiteral(" 1 "), "[SIOPS]\r\nEMPRESA= 1 \r\n"},
+        WriteCase{"WritesWhatWindows1252Holds", "[SIOPS]\r\n", "SIOPS", "NOME",
+                  QStringLiteral("€ Câmara \u0081"), "[SIOPS]\r\nNOME=\x80 C\xe2mara \x81\r\n"},
+        WriteCase{"WritesAnyTextIntoAUtf8File", "\xEF\xBB\xBF[SIOPS]\r\n", "SIOPS", "NOME",
+                  QStringLiteral("≠ 😀"), "\xEF\xBB\xBF[SIOPS]\r\nNOME=\xE2\x89\xA0 \xF0\x9F\x98\x80\r\n"}),
     caseName);
 
 TEST_F(ProfileFileTest, WritesToTheFileWhateverItsLetterCase)
@@ -185,14 +190,18 @@ struct RefusedCase {
 const QString kBadValue = QStringLiteral(
     "Não é possível gravar no arquivo de configuração o valor da chave \"%1\": valores não podem ter quebra de linha.");
 const QString kBadKey = QStringLiteral("Não é possível gravar no arquivo de configuração a chave \"%1\": nomes de "
-                                       "chave não podem ter quebra de linha nem \"=\".");
+                                       "chave não podem ter quebra de linha nem \"=\", nem começar com \"[\" ou "
+                                       "\";\".");
+const QString kUnheld = QStringLiteral("Não é possível gravar no arquivo de configuração %1: o texto tem caracteres "
+                                       "que a codificação do arquivo (Windows-1252) não representa.");
 const QString kBadSection = QStringLiteral("Não é possível gravar no arquivo de configuração a seção \"%1\": nomes "
                                            "de seção não podem ter quebra de linha nem \"]\".");
 
 class ProfileFileRefused : public ProfileFileTest, public testing::WithParamInterface<RefusedCase> {};
 
-// A line break, an "=" in a key or a "]" in a section would make lines that read back as
-// something else; the file is left as it was.
+// A line break, an "=" in a key, a key that begins as a section or a comment does, or a "]" in
+// a section would make lines that read back as something else, and a character that
+// Windows-1252 cannot hold would read back as "?"; the file is left as it was.
 TEST_P(ProfileFileRefused, WriterRefusesWhatCouldNotBeReadBack)
 {
     const QString path = file(QStringLiteral("SIOPSQORA.INI"));
@@ -214,7 +223,16 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"EqualsInKey", "SIOPS", "A=B", "1", kBadKey.arg("A=B")},
         RefusedCase{"LineBreakInKey", "SIOPS", "A\r\nB", "1", kBadKey.arg("A\r\nB")},
         RefusedCase{"BracketInSection", "SIO]PS", "A", "1", kBadSection.arg("SIO]PS")},
-        RefusedCase{"LineBreakInSection", "SIOPS\n[X", "A", "1", kBadSection.arg("SIOPS\n[X")}),
+        RefusedCase{"LineBreakInSection", "SIOPS\n[X", "A", "1", kBadSection.arg("SIOPS\n[X")},
+        RefusedCase{"KeyBeginningAsASection", "SIOPS", "[X]", "1", kBadKey.arg("[X]")},
+        RefusedCase{"KeyBeginningAsAComment", "SIOPS", ";X", "1", kBadKey.arg(";X")},
+        RefusedCase{"KeyBeginningAsASectionAfterSpaces", "SIOPS", "  [X", "1", kBadKey.arg("  [X")},
+        RefusedCase{"ValueOutsideTheCodePage", "SIOPS", "NOME", QStringLiteral("Prefeitura €  ≠ Câmara"),
+                    kUnheld.arg(QStringLiteral("o valor da chave \"NOME\""))},
+        RefusedCase{"KeyOutsideTheCodePage", "SIOPS", QStringLiteral("NOME_Ω"), "1", kUnheld.arg(QStringLiteral("a chave \"NOME_Ω\""))},
+        RefusedCase{"SectionOutsideTheCodePage", QStringLiteral("SIOPS_→"), "A", "1", kUnheld.arg(QStringLiteral("a seção \"SIOPS_→\""))},
+        RefusedCase{"CharacterBeyondSixteenBits", "SIOPS", "NOME", QStringLiteral("Saúde 😀"),
+                    kUnheld.arg(QStringLiteral("o valor da chave \"NOME\""))}),
     caseName);
 
 class ProfileFileNotRegular : public ProfileFileTest, public testing::WithParamInterface<const char*> {};
@@ -244,6 +262,30 @@ INSTANTIATE_TEST_SUITE_P(Files, ProfileFileNotRegular, testing::Values("fifo", "
                          [](const testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param[0] == '/' ? info.param + 5 : info.param);
                          });
+
+class ProfileFileSpecialTarget : public ProfileFileTest, public testing::WithParamInterface<SpecialTarget> {};
+
+// Saving the settings over a pipe, a device or a socket, or a link to one: an error that says the
+// name is no ordinary file, and the special file stays as it was.
+TEST_P(ProfileFileSpecialTarget, WriteIsRefusedAndTheSpecialFileStays)
+{
+    const QString path = file(QStringLiteral("SIOPSQORA.INI"));
+    if (!GetParam().make(path))
+        GTEST_SKIP() << "this special file cannot be made here (a device needs the administrator's rights)";
+    const QStringList before = namesIn(dir_.path());
+    try {
+        ProfileFile(path).writeString(QStringLiteral("SIOPS"), QStringLiteral("IBGE"), QStringLiteral("2"));
+        ADD_FAILURE() << "written";
+    } catch (const Error& error) {
+        EXPECT_TRUE(error.text().contains(path) && error.text().contains(QStringLiteral("arquivo comum")))
+            << error.text().toStdString();
+    }
+    EXPECT_TRUE(GetParam().kept(path));
+    EXPECT_EQ(namesIn(dir_.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, ProfileFileSpecialTarget, testing::ValuesIn(kSpecialTargets),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The file may be written but the folder takes no new file: the write fails and never falls
 // back to writing the file in place, where a failure half-way would leave it cut.

@@ -1,16 +1,20 @@
 #include "core/base/Error.h"
 #include "core/base/MessageService.h"
+#include "dialogs/DialogParts.h"
 #include "dialogs/FocusColor.h"
 #include "dialogs/QtMessageService.h"
 #include "dialogs/UAguardeVista.h"
 #include "dialogs/UDMImg.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QScreen>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 using namespace siops;
@@ -59,6 +63,41 @@ private slots:
         QVERIFY(box->findChild<QPushButton*>(QStringLiteral("btnNo")) != nullptr);
     }
 
+    // Esc and the box's own close button never answer a question: it stays until Sim or Não is
+    // pressed. A box that goes away without either gave no answer at all.
+    void questionsAreAnsweredOnlyByTheirButtons_data()
+    {
+        QTest::addColumn<QString>("button"); // pressed after Esc and the close button; none: the box is ended
+        QTest::addColumn<int>("answer");
+        QTest::newRow("Sim") << "btnYes" << int(MessageAnswer::Yes);
+        QTest::newRow("Não") << "btnNo" << int(MessageAnswer::No);
+        QTest::newRow("no button") << QString() << int(MessageAnswer::None);
+    }
+    void questionsAreAnsweredOnlyByTheirButtons()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, answer);
+        QtMessageService service(QStringLiteral("Gerador de Arquivos - SIOPS"));
+        bool stayedAfterEsc = false;
+        bool stayedAfterClose = false;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box != nullptr);
+            QTest::keyClick(box, Qt::Key_Escape);
+            stayedAfterEsc = box->isVisible();
+            stayedAfterClose = !box->close() && box->isVisible();
+            if (button.isEmpty())
+                box->done(0);
+            else
+                box->findChild<QPushButton*>(button)->click();
+        });
+        const MessageAnswer given = service.show({QStringLiteral("Atenção"), QStringLiteral("Salvar?"),
+                                                  MessageIcon::Question, MessageButtons::YesNo});
+        QVERIFY(stayedAfterEsc);
+        QVERIFY(stayedAfterClose);
+        QCOMPARE(int(given), answer);
+    }
+
     // A box without an owner goes to the window in front; one owned by no window stands alone.
     void boxesBelongToTheirOwner()
     {
@@ -78,6 +117,28 @@ private slots:
         QCOMPARE(boxOwnedBy(nullptr), &front);
         QCOMPARE(boxOwnedBy(ownerPart), &ownerWindow);
         QCOMPARE(boxOwnedBy(noWindow()), nullptr);
+    }
+
+    // A window opens in the middle of the screen; one larger than the screen keeps its title
+    // bar on it.
+    void windowsOpenCentredWithTheirTitleBarOnTheScreen_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("smaller") << QSize(400, 300);
+        QTest::newRow("taller") << QSize(400, 2000);
+        QTest::newRow("wider and taller") << QSize(3000, 2000);
+    }
+    void windowsOpenCentredWithTheirTitleBarOnTheScreen()
+    {
+        QFETCH(QSize, size);
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        QWidget window;
+        window.setFixedSize(size);
+        centreOnScreen(&window);
+        const int centredX = available.center().x() - window.rect().center().x();
+        const int centredY = available.center().y() - window.rect().center().y();
+        QCOMPARE(window.pos().x(), size.width() > available.width() ? available.left() : centredX);
+        QCOMPARE(window.pos().y(), size.height() > available.height() ? available.top() : centredY);
     }
 
     void imageListsHaveTheirSizesAndCounts()

@@ -3,12 +3,14 @@
 #include "builder/EmbeddedDatabase.h"
 
 #include "core/RegionalSettings.h"
+#include "core/base/Error.h"
 #include "data/Udm.h"
 #include "generation/UGeraAnual.h"
 #include "generation/UErros.h"
 #include "generation/UGeraBimestral.h"
 #include "generation/UHelp.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
@@ -52,6 +54,20 @@ void fillRevenueRun(TfrmGerar& window, const GenerationInstallation& setup)
     window.edCaminho->setText(setup.outputFolder());
     window.chDespesas->setChecked(false);
 }
+
+// Scripted messages that look at the window each time a message is shown.
+class StatesAtMessages : public ScopedScriptedMessages {
+public:
+    explicit StatesAtMessages(std::function<void()> look) : look_(std::move(look)) {}
+    MessageAnswer show(const Message& message) override
+    {
+        look_();
+        return ScopedScriptedMessages::show(message);
+    }
+
+private:
+    std::function<void()> look_;
+};
 
 } // namespace
 
@@ -103,6 +119,29 @@ private slots:
         QCOMPARE(bimonthly.edIBGE->text(), QStringLiteral("420540"));
     }
 
+    // An opening reads the settings file once: showing the window again (after the main
+    // window was minimized and restored, say) keeps what the user typed since.
+    void typedTextOutlivesAHideAndShow()
+    {
+        GenerationInstallation setup(2014, {2014});
+        writeSettings(setup, "[SIOPS]\r\nEMPRESA=2\r\nNOME=FUNDO\r\nCAMINHO=/dados/\r\nIBGE=420540\r\nVERSAO=2.1.0\r\n");
+        Tdm module;
+        TfrmGerarBimestral window(module);
+        window.show();
+        window.edEmpresa->setText(QStringLiteral("3"));
+        window.lblNome->setText(QStringLiteral("HOSPITAL"));
+        window.edCaminho->setText(QStringLiteral("/saida/"));
+        window.edIBGE->setText(QStringLiteral("420541"));
+        window.edVersao->setText(QStringLiteral("2.2.0"));
+        window.hide();
+        window.show();
+        QCOMPARE(window.edEmpresa->text(), QStringLiteral("3"));
+        QCOMPARE(window.lblNome->text(), QStringLiteral("HOSPITAL"));
+        QCOMPARE(window.edCaminho->text(), QStringLiteral("/saida/"));
+        QCOMPARE(window.edIBGE->text(), QStringLiteral("420541"));
+        QCOMPARE(window.edVersao->text(), QStringLiteral("2.2.0"));
+    }
+
     void leavingAnEmptiedEntityClearsItsName()
     {
         GenerationInstallation setup(2014, {2014});
@@ -134,6 +173,18 @@ private slots:
         QCOMPARE(window.cboReferencia->currentIndex(), -1);
         window.cboReferencia->setCurrentIndex(2); // as a choice with the mouse does
         QTest::keyClick(window.cboReferencia, Qt::Key_Up);
+        QCOMPARE(window.cboReferencia->currentIndex(), 2);
+
+        // Nor with its list open: the keys reach the list, and Esc closes it without a choice.
+        window.cboReferencia->showPopup();
+        QAbstractItemView* list = window.cboReferencia->view();
+        QTRY_VERIFY(list->isVisible());
+        for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_5})
+            QTest::keyClick(list, key);
+        QVERIFY(list->isVisible());
+        QCOMPARE(window.cboReferencia->currentIndex(), 2);
+        QTest::keyClick(list, Qt::Key_Escape);
+        QTRY_VERIFY(!list->isVisible());
         QCOMPARE(window.cboReferencia->currentIndex(), 2);
     }
 
@@ -240,6 +291,44 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(alive == nullptr);
         QVERIFY(frmGerarAnual == nullptr);
+    }
+
+    // A file that was not written is never shown as generated: the items of its branch carry the
+    // red flag by the time the user reads why, whether the file could not be written (the
+    // warning) or not even created (the unexpected error).
+    void aFileNotWrittenIsFlaggedRedBeforeTheMessage_data()
+    {
+        QTest::addColumn<bool>("created");
+        QTest::newRow("write fails") << true;
+        QTest::newRow("cannot be created") << false;
+    }
+    void aFileNotWrittenIsFlaggedRedBeforeTheMessage()
+    {
+        QFETCH(bool, created);
+        GenerationInstallation setup(2014, {2014, 2013});
+        Tdm module;
+        TfrmGerarAnual window(module);
+        window.show();
+        fillRevenueRun(window, setup);
+        if (created)
+            window.run().setFileWriter([](const QString&, std::string_view) { throw Error(QStringLiteral("disco cheio")); });
+        else
+            window.edCaminho->setText(setup.outputFolder() + QStringLiteral("nao-existe/"));
+        const auto states = [&window] {
+            QList<int> list;
+            for (int index = 0; index < window.lstStatus->topLevelItemCount(); ++index)
+                list << TfrmGerar::stateOf(window.lstStatus->topLevelItem(index));
+            return list;
+        };
+        QList<QList<int>> statesAtMessages;
+        StatesAtMessages messages([&] { statesAtMessages << states(); });
+        window.btnGeraArq->click();
+
+        QCOMPARE(messages.shown().size(), size_t(1));
+        QCOMPARE(messages.shown().front().icon, created ? MessageIcon::Warning : MessageIcon::Error);
+        QCOMPARE(statesAtMessages, QList<QList<int>>{(QList<int>{0, 0})});
+        QCOMPARE(states(), (QList<int>{0, 0}));
+        QVERIFY(testing::filesIn(setup.outputFolder()).isEmpty());
     }
 
     void anEmptyPassShowsTheWhiteFlagWithoutFigures()

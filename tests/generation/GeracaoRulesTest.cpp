@@ -313,6 +313,31 @@ TEST(Creators, WriteTheEmptyPacketOfEachKindOverAnEarlierFileAndDropTheRows)
     EXPECT_EQ(fileBytes(path).toStdString(), kHead + codes + amounts + texts + kTail);
 }
 
+class CreatorOverASpecialFile : public ::testing::TestWithParam<SpecialTarget> {};
+
+// A device, a pipe or a socket under the intermediate file's name, or at the end of a link of
+// that name, is no earlier file to remove: it stays, and the save says why it cannot be written.
+TEST_P(CreatorOverASpecialFile, LeavesItAndFailsWithTheSavesReason)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("IMPORTAR_RECEITA_SIOPS.XML"));
+    if (!GetParam().make(path))
+        GTEST_SKIP() << "this special file cannot be made here (a device needs the administrator's rights)";
+    const QStringList before = namesIn(folder.path());
+    DataSet rows;
+    try {
+        CRIA_XML_RECEITA(rows, path);
+        ADD_FAILURE() << "written";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.text(), GetParam().refusal(path));
+    }
+    EXPECT_TRUE(GetParam().kept(path));
+    EXPECT_EQ(namesIn(folder.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, CreatorOverASpecialFile, ::testing::ValuesIn(kSpecialTargets),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Creators, CutACodeListValueToThirtyCharacters)
 {
     QTemporaryDir folder;

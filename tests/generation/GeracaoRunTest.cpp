@@ -1,4 +1,5 @@
 #include "RunHarness.h"
+#include "../core/TestFiles.h"
 
 #include "ScratchDatabase.h"
 
@@ -11,6 +12,7 @@
 #include "data/Udm.h"
 #include "generation/ArquivoImportacao.h"
 #include "generation/GeracaoRun.h"
+#include "generation/UHelp.h"
 
 #include "core/base/AtomicFile.h"
 
@@ -19,6 +21,7 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace siops {
@@ -365,6 +368,8 @@ TEST_F(AnnualRun, AWriteFailureKeepsTheOldFileAndEndsWithTheWarning)
     EXPECT_EQ(setup.messages.shown().at(0).style, MessageStyle::Dialog);
     EXPECT_EQ(setup.messages.shown().at(0).icon, MessageIcon::Warning);
     EXPECT_EQ(fileBytes(output(revenueFile)), QByteArray("old file"));
+    // Both passes of the branch get the red flag: their file was not written.
+    EXPECT_EQ(view.calls.filter(QStringLiteral("flag")), QStringList{QStringLiteral("flag 2")});
     EXPECT_EQ(view.calls.back(), QStringLiteral("reset"));
 }
 
@@ -419,7 +424,54 @@ TEST_F(AnnualRun, AMissingOutputFolderIsAnUnexpectedError)
             << error.text().toStdString();
     }
     EXPECT_TRUE(setup.messages.texts().isEmpty());
+    EXPECT_EQ(view.calls.filter(QStringLiteral("flag")), QStringList{QStringLiteral("flag 2")});
     EXPECT_EQ(view.calls.back(), QStringLiteral("reset"));
+}
+
+class AnnualRunOverASpecialFile : public AnnualRun, public ::testing::WithParamInterface<SpecialTarget> {};
+
+// A pipe or a device under the collector file's name, or at the end of a link of that name: the
+// run ends on the writer's reason, as an unexpected error that the user reads as it is, and not
+// with the warning to close the collector, which would not help. The special file stays.
+TEST_P(AnnualRunOverASpecialFile, EndsWithItsReasonAndLeavesItAlone)
+{
+    const SpecialTarget& target = GetParam();
+    const QString file = output(revenueFile);
+    if (!target.make(file))
+        GTEST_SKIP() << "this special file cannot be made here (a device needs the administrator's rights)";
+    const QStringList before = namesIn(setup.outputFolder());
+    try {
+        run.run(options);
+        ADD_FAILURE() << "the run went on";
+    } catch (const CannotCreateFile& error) {
+        EXPECT_EQ(error.text(), target.refusal(file));
+    }
+    EXPECT_TRUE(setup.messages.texts().isEmpty());
+    EXPECT_EQ(view.calls.filter(QStringLiteral("flag")), QStringList{QStringLiteral("flag 2")});
+    EXPECT_EQ(view.calls.back(), QStringLiteral("reset"));
+    EXPECT_TRUE(target.kept(file));
+    EXPECT_EQ(namesIn(setup.outputFolder()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, AnnualRunOverASpecialFile, ::testing::ValuesIn(kSpecialTargets),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The collector cannot be what holds a file whose name the file system refuses: the run ends
+// on the unexpected error of creating the file, with its reason, and not with the warning that
+// asks the user to close the collector.
+TEST_F(AnnualRun, AFileNameTooLongForTheFileSystemIsAnUnexpectedError)
+{
+    options.ibge = QString(300, u'4');
+    try {
+        run.run(options);
+        FAIL() << "the run went on";
+    } catch (const CannotCreateFile& error) {
+        EXPECT_TRUE(error.text().endsWith(QStringLiteral(": O nome do arquivo é longo demais.")))
+            << error.text().toStdString();
+    }
+    EXPECT_TRUE(setup.messages.texts().isEmpty());
+    EXPECT_EQ(view.calls.filter(QStringLiteral("flag")), QStringList{QStringLiteral("flag 2")});
+    EXPECT_TRUE(filesIn(setup.outputFolder()).isEmpty());
 }
 
 TEST_F(AnnualRun, RefusedInputEndsBeforeAnythingIsSaved)
@@ -492,7 +544,7 @@ TEST_F(AnnualRun, AMissingCodeListEndsTheRunAfterTheSettings)
     QFile::remove(setup.tabdefFolder() + QStringLiteral("SIOPS_RECEITA.XML"));
     run.run(options);
     EXPECT_EQ(setup.messages.texts(), QStringList{run_messages::kListaAusente});
-    EXPECT_TRUE(setup.messages.shown().at(0).owner == nullptr);
+    EXPECT_EQ(setup.messages.shown().at(0).owner, noWindow());
     EXPECT_TRUE(QFile::exists(settingsFile()));
     EXPECT_TRUE(view.statusCalls().isEmpty());
 }
@@ -654,6 +706,32 @@ TEST_F(BimonthlyRun, ChecksInTheirOrder)
     EXPECT_TRUE(view.calls.contains(QStringLiteral("focus edVersao")));
     EXPECT_TRUE(view.calls.contains(QStringLiteral("clear")));
     EXPECT_FALSE(QFile::exists(settingsFile()));
+}
+
+// The exercise and the bimester number that the help picture's title bar shows.
+std::pair<int, int> helpPictureBimester()
+{
+    const QString title = collectorTitleText();
+    const QRegularExpressionMatch exercise = QRegularExpression(QStringLiteral("Exercício: (\\d{4})")).match(title);
+    const QRegularExpressionMatch bimester = QRegularExpression(QStringLiteral("(\\d)º Bimestre")).match(title);
+    return {exercise.captured(1).toInt(), bimester.captured(1).toInt()};
+}
+
+// The help picture shows the user where to read the collector's version for the bimester at
+// hand: it must show an exercise and a bimester that the run accepts.
+class HelpPictureRun : public GenerationRunTest {
+protected:
+    HelpPictureRun() : GenerationRunTest(helpPictureBimester().first, {helpPictureBimester().first}, RunKind::Bimestral)
+    {
+        options.despesas = false;
+        options.bimestre = helpPictureBimester().second - 1;
+    }
+};
+
+TEST_F(HelpPictureRun, ShowsABimesterTheBimonthlyRunAccepts)
+{
+    run.run(options);
+    EXPECT_EQ(setup.messages.texts(), QStringList{run_messages::kSucesso}) << collectorTitleText().toStdString();
 }
 
 class BimonthlyRun2014 : public GenerationRunTest {

@@ -74,6 +74,11 @@ void RecordingView::whileWaiting(const std::function<void()>& work)
     work();
 }
 
+void RecordingView::flagFileNotWritten(int items)
+{
+    calls << QStringLiteral("flag %1").arg(items);
+}
+
 QStringList RecordingView::statusCalls() const
 {
     QStringList status;

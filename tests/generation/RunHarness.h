@@ -29,8 +29,10 @@ public:
     void focusControl(RunControl control) override;
     void setRunning(bool running) override;
     void whileWaiting(const std::function<void()>& work) override;
+    void flagFileNotWritten(int items) override;
 
-    // The status calls ("2|caption|0|0"), the focus calls ("focus edIBGE") and the others.
+    // The status calls ("2|caption|0|0"), the focus calls ("focus edIBGE"), the red flags of a
+    // file not written ("flag 2") and the others.
     QStringList calls;
     QStringList statusCalls() const;
     int maximum[2] = {0, 0};

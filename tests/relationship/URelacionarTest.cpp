@@ -380,38 +380,56 @@ private slots:
         QVERIFY(!editor.cdsRECEITA_A.isActive());
     }
 
-    void closingAsksAboutPendingChanges_data()
+    // Leaving a page with pending changes asks, however the page is left: Sim saves and leaves,
+    // Não leaves without saving, and a question that goes away unanswered (Esc or the box's own
+    // close button) leaves nothing: the same page in front, every change pending, nothing written.
+    void leavingAPageWithPendingChangesAsks_data()
     {
-        QTest::addColumn<int>("how"); // 0 "&Fechar", 1 Esc, 2 the title bar's close box
-        QTest::addColumn<bool>("yes");
-        QTest::newRow("Fechar, yes") << 0 << true;
-        QTest::newRow("Fechar, no") << 0 << false;
-        QTest::newRow("Esc, no") << 1 << false;
-        QTest::newRow("title bar, yes") << 2 << true;
-        QTest::newRow("title bar, no") << 2 << false;
+        QTest::addColumn<int>("how"); // 0 "&Fechar", 1 Esc, 2 the title bar's close box, 3 a page turn
+        QTest::addColumn<int>("answer");
+        const char* const ways[] = {"Fechar", "Esc", "title bar", "page turn"};
+        const std::pair<const char*, MessageAnswer> answers[] = {
+            {"Sim", MessageAnswer::Yes}, {"Não", MessageAnswer::No}, {"Esc or close on the question", MessageAnswer::None}};
+        for (int how = 0; how < 4; ++how)
+            for (const auto& [name, answer] : answers)
+                QTest::addRow("%s, %s", ways[how], name) << how << int(answer);
     }
-    void closingAsksAboutPendingChanges()
+    void leavingAPageWithPendingChangesAsks()
     {
         QFETCH(int, how);
-        QFETCH(bool, yes);
+        QFETCH(int, answer);
         TFRelacionar& editor = open(RelacionarTipo::Despesa);
         QVERIFY(editor.cdsDESPESA.locate("CATEC", Value("3.3.90.36")));
         editor.cdsDESPESA.edit();
         editor.cdsDESPESA.setString("CONTA_SIOPS", "333903600");
         editor.cdsDESPESA.post();
-        messages_->queueAnswer(yes ? MessageAnswer::Yes : MessageAnswer::No);
+        messages_->queueAnswer(MessageAnswer(answer));
         if (how == 0)
             editor.btncancelar->click();
         else if (how == 1)
             QTest::keyClick(&editor, Qt::Key_Escape);
-        else
+        else if (how == 2)
             editor.close();
+        else
+            editor.RzPageControlD->setCurrentIndex(1);
+
         QCOMPARE(messages_->texts(), QStringList{kQuestion});
         QCOMPARE(messages_->shown().front().owner, noWindow());
-        QVERIFY(!editor.isVisible());
-        QCOMPARE(editor.result(), int(QDialog::Rejected));
+        const bool left = MessageAnswer(answer) != MessageAnswer::None;
+        if (how == 3) {
+            QVERIFY(editor.isVisible());
+            QCOMPARE(editor.RzPageControlD->currentIndex(), left ? 1 : 0);
+        } else {
+            QCOMPARE(editor.isVisible(), !left);
+            if (left)
+                QCOMPARE(editor.result(), int(QDialog::Rejected));
+            else
+                QCOMPARE(editor.activePeriodPage().dataSet, &editor.cdsDESPESA);
+        }
+        const bool saved = MessageAnswer(answer) == MessageAnswer::Yes;
+        QCOMPARE(editor.cdsDESPESA.changeCount(), saved ? 0 : 1);
         QCOMPARE(storedCode(2014, QStringLiteral("SELECT CONTA_SIOPS FROM TABCATEC WHERE CATEC = '3.3.90.36'")),
-                 yes ? QStringLiteral("333903600") : QString());
+                 saved ? QStringLiteral("333903600") : QString());
     }
 
     void closingWithNothingPendingAsksNothing()

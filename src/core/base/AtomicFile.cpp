@@ -146,11 +146,50 @@ int createLockedTemporary(const QString& path, QByteArray& temporary)
     cannotCreate(path, EBUSY);
 }
 
-// A file that the platform would not open for writing is refused before anything is created.
+// What a special file under the name is, for the user; empty for anything else. A device, a
+// pipe or a socket is reached by its name by the programs that use it, so a regular file must
+// never take its place.
+QString specialFileKind(mode_t mode)
+{
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("um dispositivo");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("um pipe (FIFO)");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("um socket");
+    return QString();
+}
+
+// Refuses the write when the name stands for a special file, before anything is created and
+// again just before the new file takes the name, so that one put there in the meantime is kept
+// too. What is left between that last look and the rename is open only to someone who may
+// rename and remove files in that folder, and so could remove the special file anyway.
+void refuseSpecialFile(const QString& path, const QByteArray& file)
+{
+    struct stat existing {};
+    if (::lstat(file.constData(), &existing) != 0)
+        return;
+    const QString kind = specialFileKind(existing.st_mode);
+    if (kind.isEmpty())
+        return;
+    const QString reason = file == QFile::encodeName(path)
+        ? QStringLiteral("O nome é de %1, não de um arquivo comum.").arg(kind)
+        : QStringLiteral("O nome é um atalho para %1 (%2), não para um arquivo comum.")
+              .arg(kind, QFile::decodeName(file));
+    throw CannotCreateFile(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(path, reason));
+}
+
+// A file that the platform would not open for writing is refused before anything is created. A
+// disk that only allows reading takes no new file either, so it fails as a new file that cannot
+// be created does, whether or not the old file is there.
 void refuseReadOnly(const QString& path, const QByteArray& file, mode_t& mode)
 {
     struct stat existing {};
     if (::stat(file.constData(), &existing) != 0) {
+        // A name the file system refuses (too long, a path through something that is no
+        // folder) cannot be created however often the user tries.
+        if (errno != ENOENT)
+            throw CannotCreateFile(cannotCreateFileText(path, errno));
         const mode_t mask = ::umask(0);
         ::umask(mask);
         mode = 0666 & ~mask;
@@ -158,7 +197,12 @@ void refuseReadOnly(const QString& path, const QByteArray& file, mode_t& mode)
     }
     if (S_ISDIR(existing.st_mode))
         cannotCreate(path, EISDIR);
-    if ((existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(file.constData(), W_OK) != 0)
+    if (::access(file.constData(), W_OK) != 0) {
+        if (errno == EROFS)
+            throw CannotCreateFile(cannotCreateFileText(path, EROFS));
+        cannotCreate(path, errno);
+    }
+    if ((existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         cannotCreate(path, EACCES);
     mode = existing.st_mode & 07777;
 }
@@ -192,6 +236,7 @@ void syncFolder(const QByteArray& folder, const QString& path)
 void writeFileAtomically(const QString& path, std::string_view bytes)
 {
     const QByteArray file = linkedFile(path);
+    refuseSpecialFile(path, file);
     mode_t mode = 0;
     refuseReadOnly(path, file, mode);
 
@@ -207,6 +252,7 @@ void writeFileAtomically(const QString& path, std::string_view bytes)
         writeAll(fd.get(), bytes, path);
         if (::fsync(fd.get()) != 0)
             cannotWrite(path, errno);
+        refuseSpecialFile(path, file);
         if (::rename(temporary.constData(), file.constData()) != 0)
             cannotWrite(path, errno);
     } catch (const Error&) {

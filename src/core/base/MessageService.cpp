@@ -52,10 +52,10 @@ void showWarning(const QString& text, QObject* owner)
     messages().show({QString(), text, MessageIcon::Warning, MessageButtons::Ok, MessageStyle::Dialog, owner});
 }
 
-bool askYesNo(const QString& text, const QString& caption, QObject* owner)
+MessageAnswer askYesNo(const QString& text, const QString& caption, QObject* owner)
 {
     const Message question{caption, text, MessageIcon::Question, MessageButtons::YesNo, MessageStyle::Box, owner};
-    return messages().show(question) == MessageAnswer::Yes;
+    return messages().show(question);
 }
 
 MessageAnswer ScriptedMessageService::show(const Message& message)

@@ -14,7 +14,9 @@ namespace siops {
 
 enum class MessageIcon { None, Information, Warning, Error, Question };
 enum class MessageButtons { Ok, YesNo };
-enum class MessageAnswer { Ok, Yes, No };
+// None: the box went away without an answer (a question is never answered No by Esc or by
+// its own close box; whoever asked treats None as "not now" and leaves everything as it was).
+enum class MessageAnswer { Ok, Yes, No, None };
 
 // How the message is framed, as the windows of the product family frame theirs.
 enum class MessageStyle {
@@ -53,7 +55,8 @@ void showBox(const QString& text, const QString& caption, MessageIcon icon, QObj
 void showMessage(const QString& text); // the plain dialog with the application's title
 void showInformation(const QString& text, QObject* owner = nullptr); // the information dialog
 void showWarning(const QString& text, QObject* owner = nullptr);     // the warning dialog
-bool askYesNo(const QString& text, const QString& caption, QObject* owner = nullptr);
+// A question with Sim and Não: Yes, No, or None when the box went away without an answer.
+MessageAnswer askYesNo(const QString& text, const QString& caption, QObject* owner = nullptr);
 
 // A service for tests: records every message and answers from a script, never blocking.
 // An unscripted question is answered with the default answer (Yes unless set otherwise).

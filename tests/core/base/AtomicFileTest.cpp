@@ -39,11 +39,6 @@ extern "C" int fsync(int fd)
 
 namespace {
 
-QStringList namesIn(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-}
-
 // The message of the error that the write raises; empty when it succeeds.
 QString failureOf(const QString& path, std::string_view bytes)
 {
@@ -53,6 +48,19 @@ QString failureOf(const QString& path, std::string_view bytes)
     } catch (const Error& error) {
         return error.text();
     }
+}
+
+// Whether the write failed because its new file could not be created at all; a failure of a
+// file that was created, or of the old file, is told apart from it.
+bool creationFailed(const QString& path, std::string_view bytes)
+{
+    try {
+        writeFileAtomically(path, bytes);
+    } catch (const CannotCreateFile&) {
+        return true;
+    } catch (const Error&) {
+    }
+    return false;
 }
 
 bool isFile(int fd)
@@ -161,6 +169,70 @@ TEST_F(AtomicFileTest, FolderIsSyncedAfterTheNewFileTookTheTargetsPlace)
     EXPECT_EQ(targetAtFolderSync, QByteArrayList{"new"});
 }
 
+class AtomicFileSpecialTarget : public AtomicFileTest, public ::testing::WithParamInterface<SpecialTarget> {};
+
+// A device, a pipe or a socket under the name, or at the end of its link: refused before
+// anything is made, and left as it was.
+TEST_P(AtomicFileSpecialTarget, IsRefusedAndStaysAsItWas)
+{
+    const SpecialTarget& target = GetParam();
+    if (!target.make(path("A.XML")))
+        GTEST_SKIP() << "this special file cannot be made here (a device needs the administrator's rights)";
+    const QStringList before = namesIn(folder_.path());
+
+    EXPECT_TRUE(creationFailed(path("A.XML"), "new"));
+    EXPECT_EQ(failureOf(path("A.XML"), "new"), target.refusal(path("A.XML")));
+    EXPECT_TRUE(target.kept(path("A.XML")));
+    EXPECT_EQ(namesIn(folder_.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, AtomicFileSpecialTarget, ::testing::ValuesIn(kSpecialTargets),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A pipe put in the old file's place while the new file was being written is not replaced
+// either: the name is looked at again just before the new file takes it.
+TEST_F(AtomicFileTest, SpecialFilePutInPlaceDuringTheSaveIsKept)
+{
+    ASSERT_TRUE(writeBytes(path("A.XML"), "old"));
+    const QByteArray target = QFile::encodeName(path("A.XML"));
+    beforeSync = [&](int fd) {
+        if (isFile(fd) && ::unlink(target.constData()) == 0)
+            ::mkfifo(target.constData(), 0644);
+    };
+    const SpecialTarget pipe{SpecialTarget::Pipe, false, "Pipe"};
+    EXPECT_EQ(failureOf(path("A.XML"), "new"), pipe.refusal(path("A.XML")));
+    EXPECT_TRUE(pipe.kept(path("A.XML")));
+    EXPECT_EQ(namesIn(folder_.path()), QStringList{"A.XML"});
+}
+
+// A disk mounted for reading only says so, for an old file and for a new one alike, and is no
+// denied access: the user needs another disk, not other rights.
+TEST_F(AtomicFileTest, ReadOnlyDiskIsReportedAsSuchAndNothingIsCreated)
+{
+    ASSERT_TRUE(writeBytes(path("A.XML"), "old"));
+    const std::optional<bool> held = holdsOnReadOnlyDisk(folder_.path(), [&] {
+        bool reported = true;
+        for (const QString& target : {path("A.XML"), path("B.XML")}) {
+            try {
+                writeFileAtomically(target, "new");
+                reported = false;
+            } catch (const CannotCreateFile& error) {
+                reported = reported
+                    && error.text()
+                        == QStringLiteral("Não foi possível criar o arquivo %1: O disco só permite leitura.").arg(target);
+            } catch (const Error&) {
+                reported = false;
+            }
+        }
+        return reported;
+    });
+    if (!held)
+        GTEST_SKIP() << "the system allows no mount namespace of the test's own";
+    EXPECT_TRUE(*held);
+    EXPECT_EQ(readBytes(path("A.XML")), "old");
+    EXPECT_EQ(namesIn(folder_.path()), QStringList{"A.XML"});
+}
+
 // A folder that the user may not add files to, holding a file the user may write: the file is
 // never written in place.
 TEST_F(AtomicFileTest, FolderWithoutRightToCreateFailsAndKeepsTheOldFile)
@@ -180,22 +252,13 @@ TEST_F(AtomicFileTest, FolderWithoutRightToCreateFailsAndKeepsTheOldFile)
     EXPECT_EQ(namesIn(path("fechada")), QStringList{"A.XML"});
 }
 
-// Whether the write failed because its new file could not be created at all; a failure of a
-// file that was created, or of the old file, is told apart from it.
-bool creationFailed(const QString& path, std::string_view bytes)
-{
-    try {
-        writeFileAtomically(path, bytes);
-    } catch (const CannotCreateFile&) {
-        return true;
-    } catch (const Error&) {
-    }
-    return false;
-}
-
 TEST_F(AtomicFileTest, OnlyANewFileThatCannotBeCreatedIsACreationFailure)
 {
     EXPECT_TRUE(creationFailed(path("falta/A.XML"), "x"));
+    const QString tooLong = path(QString(300, u'A') + QStringLiteral(".XML"));
+    EXPECT_TRUE(creationFailed(tooLong, "x")) << "a name too long for the file system";
+    EXPECT_EQ(failureOf(tooLong, "x"),
+              QStringLiteral("Não foi possível criar o arquivo %1: O nome do arquivo é longo demais.").arg(tooLong));
 
     ASSERT_TRUE(QDir(folder_.path()).mkdir("fechada"));
     QFile::setPermissions(path("fechada"), QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther |

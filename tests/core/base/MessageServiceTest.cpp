@@ -11,8 +11,8 @@ TEST(MessageService, ScriptedServiceRecordsMessagesAndAnswersFromItsScript)
     script.queueAnswer(MessageAnswer::No);
 
     showBox(QStringLiteral("Texto"), QStringLiteral("Atenção"), MessageIcon::Warning);
-    EXPECT_FALSE(askYesNo(QStringLiteral("Salvar?"), QStringLiteral("Atenção")));
-    EXPECT_TRUE(askYesNo(QStringLiteral("De novo?"), QStringLiteral("Atenção"))); // default answer
+    EXPECT_EQ(askYesNo(QStringLiteral("Salvar?"), QStringLiteral("Atenção")), MessageAnswer::No);
+    EXPECT_EQ(askYesNo(QStringLiteral("De novo?"), QStringLiteral("Atenção")), MessageAnswer::Yes); // default answer
 
     ASSERT_EQ(script.shown().size(), 3u);
     EXPECT_EQ(script.shown()[0].caption, QStringLiteral("Atenção"));
