@@ -1,6 +1,8 @@
 #include "RunHarness.h"
 #include "../core/TestFiles.h"
 
+#include "ScratchDatabase.h"
+
 #include "builder/CodeLists.h"
 #include "builder/EmbeddedDatabase.h"
 #include "core/ProfileFile.h"
@@ -571,6 +573,54 @@ TEST_F(AnnualRun, NoSecondRunStartsWhileOneIsInProgress)
     EXPECT_EQ(setup.messages.texts(), QStringList{run_messages::kSucesso});
     EXPECT_EQ(view.statusCalls().size(), 4);
     EXPECT_FALSE(GenerationRun::anyInProgress());
+}
+
+// The current exercise's attachment is cut while the run is between two passes: the pass that
+// uses it next ends the run, and the message says that the run was interrupted and which
+// collector files it wrote before, with nothing said about undoing (a run has nothing to undo).
+// Both connections connect afresh, so the next press works.
+TEST_F(AnnualRun, ARunThatLosesItsConnectionSaysItWasInterruptedAndNamesTheFilesItWrote)
+{
+    options.despesas = true;
+    const struct {
+        int cutAtPass;
+        QString files;
+    } cases[] = {
+        {1, QStringLiteral("Nenhum arquivo do coletor foi gravado nesta geração.")},
+        {3, QStringLiteral("Arquivos do coletor gravados nesta geração antes da interrupção (o conjunto está "
+                           "incompleto; os demais arquivos da pasta são de gerações anteriores):\n")
+                + output(revenueFile)},
+    };
+    for (const auto& c : cases) {
+        QDir(setup.outputFolder()).removeRecursively();
+        QDir().mkpath(setup.outputFolder());
+        setup.messages.clear();
+        int passes = 0;
+        view.onMessages = [&] {
+            if (++passes == c.cutAtPass)
+                testing::cutAttachment(module.Conexao);
+        };
+        try {
+            run.run(options);
+            FAIL() << "the run went on";
+        } catch (const Error& error) {
+            EXPECT_TRUE(error.text().startsWith(QStringLiteral("A geração dos arquivos foi interrompida.\n"
+                                                               "A conexão com a base de dados foi perdida")))
+                << error.text().toStdString();
+            EXPECT_TRUE(error.text().endsWith(QStringLiteral("\n\n") + c.files)) << error.text().toStdString();
+            EXPECT_FALSE(error.text().contains(QStringLiteral("desfeita"))) << error.text().toStdString();
+        }
+        EXPECT_TRUE(setup.messages.texts().isEmpty());
+        EXPECT_EQ(view.calls.back(), QStringLiteral("reset"));
+        EXPECT_FALSE(module.Conexao.connected());
+        EXPECT_FALSE(module.ConexaoAnt.connected());
+        EXPECT_EQ(filesIn(setup.outputFolder()).size(), c.cutAtPass == 1 ? 0 : 1);
+
+        view.onMessages = nullptr;
+        run.run(options);
+        EXPECT_EQ(setup.messages.texts(), QStringList{run_messages::kSucesso});
+        EXPECT_EQ(filesIn(setup.outputFolder()).size(), 3);
+    }
 }
 
 class AnnualRunWithoutPreviousExercise : public GenerationRunTest {

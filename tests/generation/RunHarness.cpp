@@ -13,7 +13,9 @@ namespace {
 
 const char* const kControls[] = {"edIBGE", "edEmpresa", "edVersao", "cboReferencia"};
 
-RegionalSettings brazilian()
+} // namespace
+
+RegionalSettings brazilianSettings()
 {
     RegionalSettings settings;
     settings.decimalSeparator = QStringLiteral(",");
@@ -22,8 +24,6 @@ RegionalSettings brazilian()
     settings.shortDateFormat = QStringLiteral("dd/mm/yyyy");
     return settings;
 }
-
-} // namespace
 
 void RecordingView::runStarted()
 {
@@ -97,7 +97,7 @@ QStringList RecordingView::statusCalls() const
 }
 
 GenerationInstallation::GenerationInstallation(int year, std::initializer_list<int> databases)
-    : installation(QString::number(year)), regional(brazilian())
+    : installation(QString::number(year)), regional(brazilianSettings())
 {
     for (const int database : databases)
         fixture::createYearDatabase(installation.root() + QStringLiteral("ARQ%1").arg(database), database);

@@ -46,6 +46,10 @@ public:
     std::function<void()> onMessages;
 };
 
+// The regional settings of a Brazilian workstation: "," for decimals, "." for thousands and the
+// short date format "dd/mm/yyyy" that the generation windows set.
+RegionalSettings brazilianSettings();
+
 // A local installation of the exercise `year` with the fixture databases of the years asked
 // for, the sample code lists in its auxiliary-tables folder and an empty output folder, under
 // Brazilian regional settings and scripted messages.

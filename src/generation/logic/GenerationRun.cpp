@@ -108,6 +108,21 @@ QDate periodDate(const QString& text)
     return RegionalSettings::current().parseShortDate(text);
 }
 
+// A run that lost its database half-way leaves a mixed set in the output folder: the files it
+// wrote before the loss beside older ones. The message names the new ones, so that nobody takes
+// the set for a whole one.
+Error interruptedRun(const Error& cause, const QStringList& written)
+{
+    QString text = QStringLiteral("A geração dos arquivos foi interrompida.\n") + cause.text() + QStringLiteral("\n\n");
+    if (written.isEmpty())
+        text += QStringLiteral("Nenhum arquivo do coletor foi gravado nesta geração.");
+    else
+        text += QStringLiteral("Arquivos do coletor gravados nesta geração antes da interrupção (o conjunto está "
+                               "incompleto; os demais arquivos da pasta são de gerações anteriores):\n")
+                + written.join(u'\n');
+    return Error(text, cause.engineCode());
+}
+
 } // namespace
 
 QStringList bimesterItems()
@@ -186,6 +201,8 @@ public:
 
     void annual();
     void bimonthly();
+
+    QStringList writtenFiles; // the collector files this run wrote, in order
 
 private:
     void resetDisplay();
@@ -380,7 +397,10 @@ bool GenerationRun::Steps::runBranch(BranchKind kind)
     request.versionCode = versionCode_;
     request.year = r_.ano_;
     request.bimester = bimesterLabel_;
-    return writeBranchFile(target, request, passes);
+    if (!writeBranchFile(target, request, passes))
+        return false;
+    writtenFiles << importFileName(request);
+    return true;
 }
 
 // A file that was not written must not be listed as generated: the branch's status items get
@@ -477,10 +497,16 @@ void GenerationRun::run(const GenerationOptions& options)
         running_ = false;
     });
     Steps steps(*this, options);
-    if (kind_ == RunKind::Anual)
-        steps.annual();
-    else
-        steps.bimonthly();
+    try {
+        if (kind_ == RunKind::Anual)
+            steps.annual();
+        else
+            steps.bimonthly();
+    } catch (const ConnectionLost& lost) {
+        throw interruptedRun(lost, steps.writtenFiles);
+    } catch (const DatabaseUnreachable& unreachable) {
+        throw interruptedRun(unreachable, steps.writtenFiles);
+    }
 }
 
 } // namespace siops

@@ -178,7 +178,9 @@ public:
     GenerationRun& operator=(const GenerationRun&) = delete;
 
     // The whole run. The final reset runs however it ends; errors the run does not foresee
-    // leave it afterwards for the general error report.
+    // leave it afterwards for the general error report. A run that loses its database on the
+    // way (an attachment lost, a connect that fails) ends with an error that says the run was
+    // interrupted and names the collector files it wrote before.
     void run(const GenerationOptions& options);
 
     RunKind kind() const { return kind_; }
