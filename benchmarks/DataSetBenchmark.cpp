@@ -1,18 +1,31 @@
-// Loading and saving a data packet of 100 000 rows, beside pugixml's own parse of the same
-// bytes; locating on an indexed field over 100 000 rows; building an index and applying a
-// filter over 10 000 and 100 000 rows, so that their growth shows.
+// Loading and saving a data packet of 100 000 rows; locating on an indexed field over 100 000
+// rows; building an index and applying a filter over 10 000 and 100 000 rows, so that their
+// growth shows. Each figure is given as the median of nine repetitions with their range (min,
+// max); the load's comparison with pugixml's parse, sides alternated, is bench_packet_load's.
 #include "GenerationPacket.h"
 #include "core/dataset/DataPacket.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <pugixml.hpp>
 
+#include <algorithm>
 #include <random>
 
 namespace {
 
 constexpr int rowCount = 100000;
+
+double fastest(const std::vector<double>& runs) {
+    return *std::min_element(runs.begin(), runs.end());
+}
+
+double slowest(const std::vector<double>& runs) {
+    return *std::max_element(runs.begin(), runs.end());
+}
+
+// Nine repetitions, reported as their median with the fastest and the slowest.
+#define MEDIAN_WITH_RANGE                                                                                              \
+    Repetitions(9)->ReportAggregatesOnly(true)->ComputeStatistics("min", fastest)->ComputeStatistics("max", slowest)
 
 std::string code(int n) {
     return siops::bench::generationCode(n);
@@ -23,29 +36,6 @@ const std::string& packet() {
     return bytes;
 }
 
-void BM_PugixmlParseDefault(benchmark::State& state) {
-    const std::string& bytes = packet();
-    for (auto _ : state) {
-        pugi::xml_document document;
-        benchmark::DoNotOptimize(document.load_buffer(bytes.data(), bytes.size()));
-    }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes.size()));
-}
-BENCHMARK(BM_PugixmlParseDefault)->Unit(benchmark::kMillisecond);
-
-// The parse the reader itself makes: its own copy of the bytes, parsed in place with no
-// entity or line-end conversion.
-void BM_PugixmlParseMinimalInPlace(benchmark::State& state) {
-    const std::string& bytes = packet();
-    for (auto _ : state) {
-        std::string copy = bytes;
-        pugi::xml_document document;
-        benchmark::DoNotOptimize(
-            document.load_buffer_inplace(copy.data(), copy.size(), pugi::parse_minimal, pugi::encoding_utf8));
-    }
-}
-BENCHMARK(BM_PugixmlParseMinimalInPlace)->Unit(benchmark::kMillisecond);
-
 void BM_LoadPacket(benchmark::State& state) {
     const std::string& bytes = packet();
     for (auto _ : state) {
@@ -55,7 +45,7 @@ void BM_LoadPacket(benchmark::State& state) {
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes.size()));
 }
-BENCHMARK(BM_LoadPacket)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadPacket)->MEDIAN_WITH_RANGE->Unit(benchmark::kMillisecond);
 
 void BM_SavePacket(benchmark::State& state) {
     siops::DataSet ds;
@@ -63,7 +53,7 @@ void BM_SavePacket(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(siops::writeDataPacket(ds));
 }
-BENCHMARK(BM_SavePacket)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SavePacket)->MEDIAN_WITH_RANGE->Unit(benchmark::kMillisecond);
 
 void BM_SaveAndLoadFile(benchmark::State& state) {
     siops::DataSet ds;
@@ -75,7 +65,7 @@ void BM_SaveAndLoadFile(benchmark::State& state) {
         siops::loadFromFile(ds, path);
     }
 }
-BENCHMARK(BM_SaveAndLoadFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveAndLoadFile)->MEDIAN_WITH_RANGE->Unit(benchmark::kMillisecond);
 
 void locateBenchmark(benchmark::State& state, const char* index) {
     siops::DataSet ds;
@@ -91,12 +81,12 @@ void locateBenchmark(benchmark::State& state, const char* index) {
 void BM_LocateIndexed(benchmark::State& state) {
     locateBenchmark(state, "CODIGO");
 }
-BENCHMARK(BM_LocateIndexed);
+BENCHMARK(BM_LocateIndexed)->MEDIAN_WITH_RANGE;
 
 void BM_LocateWithoutIndex(benchmark::State& state) {
     locateBenchmark(state, "");
 }
-BENCHMARK(BM_LocateWithoutIndex)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LocateWithoutIndex)->MEDIAN_WITH_RANGE->Unit(benchmark::kMicrosecond);
 
 // A dataset of the first `rows` rows of the packet, the way a code list or a generation dataset
 // is opened.
@@ -113,7 +103,7 @@ void BM_IndexBuild(benchmark::State& state) {
     }
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_IndexBuild)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
+BENCHMARK(BM_IndexBuild)->MEDIAN_WITH_RANGE->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
 
 void BM_Filter(benchmark::State& state) {
     siops::DataSet ds;
@@ -126,6 +116,6 @@ void BM_Filter(benchmark::State& state) {
     }
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_Filter)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_Filter)->MEDIAN_WITH_RANGE->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 } // namespace

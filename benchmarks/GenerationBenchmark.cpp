@@ -3,16 +3,22 @@
 //  - the annual consolidated revenue branch alone;
 //  - the whole annual consolidated run, revenue, expense and sub-function branches;
 //  - the whole bimonthly consolidated run of the sixth bimester.
-// Each prints the time its branches spent opening their sums (query and fetch) and the time they
-// spent in everything else (the code lists, matching, dataset edits, packet saves, the import
-// files, status and gauges), and their ratio. The same runs over a municipality twice as large
-// tell whether everything else grows with the size and no faster.
+// Each prints the whole click, from pressing "Gerar Arquivos" to the success message (the count
+// queries, the settings and the wait window included); the time its branches spent opening
+// their sums (query and fetch); the time they spent in everything else (the code lists,
+// matching, dataset edits, packet saves, the import files, status and gauges); and the ratio of
+// the two, taken run by run. The same runs over a municipality twice as large, with code lists
+// twice as long, tell whether everything else grows with the size and no faster.
 //
-//   bench_generation [runs]   (default 5; each figure is the median of the runs, so that a
-//                             moment of load from elsewhere on the machine does not decide it)
+//   bench_generation [runs] [--scale <factor>]
+//       runs: default 5; each figure is the median of the runs with their range, so that a
+//       moment of load from elsewhere on the machine does not decide it;
+//       --scale: also times a municipality <factor> times the large one (code lists to match),
+//       and how its database time and its everything else grew against the large one.
 //
 // SIOPS_BENCH_FOLDER=<dir> keeps the databases there between runs (built once); otherwise they
 // live in a temporary folder. SIOPS_BENCH_SAMPLES=1 prints every run's figures as well.
+#include "Timing.h"
 #include "builder/CodeLists.h"
 #include "builder/DemoInstallation.h"
 #include "builder/FixtureDatabase.h"
@@ -46,21 +52,39 @@ namespace {
 constexpr int kYear = 2016;
 constexpr int kSixthBimester = 5;
 
+using bench::Spread;
+
 double seconds(std::chrono::nanoseconds time)
 {
     return std::chrono::duration<double>(time).count();
 }
 
+// The runs of one scenario, in seconds, run by run.
 struct Figures {
-    double queryAndFetch = 0; // seconds, median of the runs
-    double everythingElse = 0;
+    std::vector<double> wholeClick;
+    std::vector<double> queryAndFetch;
+    std::vector<double> everythingElse;
+
+    std::vector<double> shares() const
+    {
+        std::vector<double> share;
+        for (std::size_t i = 0; i < queryAndFetch.size(); ++i)
+            share.push_back(everythingElse[i] / queryAndFetch[i]);
+        return share;
+    }
 };
 
-double median(std::vector<double> figures)
-{
-    std::sort(figures.begin(), figures.end());
-    return figures[figures.size() / 2];
-}
+// Notes when the success message is shown: the end of the click as the user sees it.
+class SuccessClock : public ScopedScriptedMessages {
+public:
+    MessageAnswer show(const Message& message) override
+    {
+        if (message.text == QLatin1String("Arquivos Gerados Com Sucesso!"))
+            shownAt = bench::Clock::now();
+        return ScopedScriptedMessages::show(message);
+    }
+    bench::Clock::time_point shownAt;
+};
 
 enum class Scenario { AnnualRevenue, Annual, Bimonthly };
 
@@ -85,18 +109,22 @@ Figures timeScenario(Tdm& module, Scenario scenario, const QString& output, int 
     window->chReceitas->setChecked(true);
     window->chDespesas->setChecked(scenario != Scenario::AnnualRevenue);
 
-    std::vector<double> database, rest;
+    SuccessClock& success = dynamic_cast<SuccessClock&>(messages());
+    Figures figures;
     for (int i = 0; i < runs; ++i) {
         const auto queryBefore = window->run().queryAndFetchTime();
         const auto branchBefore = window->run().branchTime();
+        const auto pressed = bench::Clock::now();
         window->btnGeraArq->click();
         const double query = seconds(window->run().queryAndFetchTime() - queryBefore);
-        database.push_back(query);
-        rest.push_back(seconds(window->run().branchTime() - branchBefore) - query);
+        figures.wholeClick.push_back(seconds(success.shownAt - pressed));
+        figures.queryAndFetch.push_back(query);
+        figures.everythingElse.push_back(seconds(window->run().branchTime() - branchBefore) - query);
         if (qEnvironmentVariableIsSet("SIOPS_BENCH_SAMPLES"))
-            std::printf("    run %d: query and fetch %.3f s, everything else %.3f s\n", i + 1, database.back(), rest.back());
+            std::printf("    run %d: whole click %.3f s, query and fetch %.3f s, everything else %.3f s\n", i + 1,
+                        figures.wholeClick.back(), query, figures.everythingElse.back());
     }
-    return {median(database), median(rest)};
+    return figures;
 }
 
 struct Municipality {
@@ -118,14 +146,14 @@ Municipality timeMunicipality(const QDir& root, double factor, int runs)
     }
     fixture::writeQoraIni(root.path(), data, kYear);
     setExecutableFolder(root.path() + u'/');
-    fixture::writeLargeCodeLists(RETORNA_CAMINHO(QStringLiteral("TD")));
+    fixture::writeLargeCodeLists(RETORNA_CAMINHO(QStringLiteral("TD")), fixture::LargeOptions::times(factor));
     const QString output = root.filePath(QStringLiteral("SIOPS")) + u'/';
     QDir().mkpath(output);
     // The databases were just written; their pages go to disk now rather than under the runs,
     // whose file syncs would otherwise wait behind them.
     ::sync();
 
-    ScopedScriptedMessages messages;
+    SuccessClock messages;
     Municipality municipality;
     {
         Tdm module;
@@ -143,12 +171,41 @@ Municipality timeMunicipality(const QDir& root, double factor, int runs)
 
 void print(const char* what, const Figures& f)
 {
-    std::printf("  %-42s query and fetch %7.3f s   everything else %6.3f s   ratio %4.1f%%\n", what,
-                f.queryAndFetch, f.everythingElse, 100.0 * f.everythingElse / f.queryAndFetch);
+    const Spread share = bench::spreadOf(f.shares());
+    std::printf("  %s\n    whole click %s s   query and fetch %s s   everything else %s s   "
+                "everything else / query and fetch %s %%\n",
+                what, text(bench::spreadOf(f.wholeClick), 3).c_str(), text(bench::spreadOf(f.queryAndFetch), 3).c_str(),
+                text(bench::spreadOf(f.everythingElse), 3).c_str(),
+                text(Spread{100 * share.median, 100 * share.low, 100 * share.high}).c_str());
+}
+
+double medianOf(const std::vector<double>& runs)
+{
+    return bench::spreadOf(runs).median;
 }
 
 const char* const kScenarios[3] = {"annual consolidated, revenue branch", "annual consolidated, three branches",
                                    "bimonthly consolidated, three branches"};
+
+// How a larger municipality's figures grew against the large one's, by the medians.
+void printGrowth(const char* title, const Municipality& larger, const Municipality& large)
+{
+    std::printf("%s\n", title);
+    for (int s = 0; s < 3; ++s) {
+        const Figures& a = larger.figures[s];
+        const Figures& b = large.figures[s];
+        std::printf("  %-42s whole click %.2f   query and fetch %.2f   everything else %.2f\n", kScenarios[s],
+                    medianOf(a.wholeClick) / medianOf(b.wholeClick), medianOf(a.queryAndFetch) / medianOf(b.queryAndFetch),
+                    medianOf(a.everythingElse) / medianOf(b.everythingElse));
+    }
+}
+
+void printMunicipality(const char* title, const Municipality& municipality)
+{
+    std::printf("%s\n", title);
+    for (int s = 0; s < 3; ++s)
+        print(kScenarios[s], municipality.figures[s]);
+}
 
 } // namespace
 
@@ -156,7 +213,10 @@ int main(int argc, char* argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const QStringList arguments = QCoreApplication::arguments();
+    const qsizetype scaleAt = arguments.indexOf(QStringLiteral("--scale"));
+    const double scale = scaleAt > 0 ? arguments.value(scaleAt + 1).toDouble() : 0;
+    const int runs = argc > 1 && scaleAt != 1 ? std::max(1, std::atoi(argv[1])) : 5;
     QTemporaryDir temporary;
     const QString kept = qEnvironmentVariable("SIOPS_BENCH_FOLDER");
     const QDir root(kept.isEmpty() ? temporary.path() : kept);
@@ -167,15 +227,17 @@ int main(int argc, char* argv[])
     const Municipality twice = timeMunicipality(root, 2, runs);
 
     const fixture::LargeOptions size;
-    std::printf("Large municipality (%d revenue accounts, %d expense allocations), median of %d runs:\n",
+    std::printf("Large municipality (%d revenue accounts, %d expense allocations), median (range) of %d runs:\n",
                 size.revenueAccounts, size.expenseAllocations, runs);
-    for (int s = 0; s < 3; ++s)
-        print(kScenarios[s], large.figures[s]);
-    std::printf("Twice as large:\n");
-    for (int s = 0; s < 3; ++s)
-        print(kScenarios[s], twice.figures[s]);
-    std::printf("Everything else, twice as large / large:\n");
-    for (int s = 0; s < 3; ++s)
-        std::printf("  %-42s %.2f\n", kScenarios[s], twice.figures[s].everythingElse / large.figures[s].everythingElse);
+    printMunicipality("", large);
+    printMunicipality("Twice as large, code lists twice as long:", twice);
+    printGrowth("Twice as large / large (medians):", twice, large);
+    if (scale > 0) {
+        const Municipality larger = timeMunicipality(root, scale, runs);
+        const QByteArray title = QStringLiteral("%1 times as large, code lists to match:").arg(scale).toLatin1();
+        printMunicipality(title.constData(), larger);
+        const QByteArray growth = QStringLiteral("%1 times as large / large (medians):").arg(scale).toLatin1();
+        printGrowth(growth.constData(), larger, large);
+    }
     return 0;
 }

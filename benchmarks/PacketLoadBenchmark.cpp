@@ -1,15 +1,17 @@
 // Loading a data packet against pugixml's own parse of the same bytes, in one run:
 //
-// - warm: the heap keeps the pages it got back (no trimming, no mapping of large blocks), so
-//   that page faults do not hide the work; each side runs several times, medians compared;
+// - warm: the sides run in turn in this process, on the module's own heap as it is;
 // - fresh: each figure comes from a process of its own that loads once, as the module does
-//   when a window opens a code list; the same process reports the peak of its resident memory
-//   during the load, against the file's size;
+//   when a window opens a code list (the three kinds of process started in turn); the same
+//   process reports the peak of its resident memory during the load, against the file's size;
 // - field count: packets of 400 and of 40 000 fields, their cost per field side by side.
 //
+// Every figure is the median of its runs with their range, warm-up runs dropped; a ratio is
+// taken run by run against the baseline's run of the same round.
+//
 // Usage: bench_packet_load [rows]   (100 000 rows by default)
-//        bench_packet_load --profile <file> <count>   loads a packet file's bytes <count> times with
-//        warm memory, nothing else, for a profiler.
+//        bench_packet_load --profile <file> <count>   loads a packet file's bytes <count> times,
+//        nothing else, for a profiler.
 #include "GenerationPacket.h"
 #include "Timing.h"
 #include "core/dataset/DataPacket.h"
@@ -19,8 +21,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <pugixml.hpp>
-
-#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -33,11 +33,9 @@
 
 namespace {
 
-using siops::bench::Clock;
-
-using siops::bench::best;
-using siops::bench::median;
 using siops::bench::millisecondsOf;
+using siops::bench::Runs;
+using siops::bench::Side;
 
 std::string readBytes(const char* path) {
     QFile file(QString::fromLocal8Bit(path));
@@ -98,52 +96,44 @@ int runChild(const std::string& mode, const char* path) {
     return 0;
 }
 
-struct ChildFigures {
-    double milliseconds = 0;
-    double peakKb = 0;
-};
-
-ChildFigures freshFigures(const QString& mode, const QString& path, int runs) {
-    std::vector<double> times;
-    std::vector<double> peaks;
-    for (int i = 0; i < runs; ++i) {
-        QProcess child;
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), mode, path});
-        if (!child.waitForFinished(600000) || child.exitCode() != 0)
-            std::abort();
-        double ms = 0;
-        long kb = 0;
-        std::sscanf(child.readAllStandardOutput().constData(), "%lf %ld", &ms, &kb);
-        times.push_back(ms);
-        peaks.push_back(double(kb));
-    }
-    return {median(times), median(peaks)};
+// The milliseconds and the peak kB of one fresh process.
+std::pair<double, double> childFigures(const QString& mode, const QString& path) {
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), mode, path});
+    if (!child.waitForFinished(600000) || child.exitCode() != 0)
+        std::abort();
+    double ms = 0;
+    long kb = 0;
+    std::sscanf(child.readAllStandardOutput().constData(), "%lf %ld", &ms, &kb);
+    return {ms, double(kb)};
 }
 
 void reportFresh(const std::string& bytes, const QString& path) {
-    constexpr int runs = 5;
-    const ChildFigures pugixml = freshFigures(QStringLiteral("pugixml"), path, runs);
-    const ChildFigures load = freshFigures(QStringLiteral("load"), path, runs);
-    const ChildFigures file = freshFigures(QStringLiteral("file"), path, runs);
+    constexpr int rounds = 7;
+    const QString modes[] = {QStringLiteral("pugixml"), QStringLiteral("load"), QStringLiteral("file")};
+    Runs times{std::vector<std::vector<double>>(3)};
+    Runs peaks{std::vector<std::vector<double>>(3)};
+    for (int round = 0; round < rounds + 1; ++round)  // the first round warms the page cache
+        for (std::size_t mode = 0; mode < 3; ++mode) {
+            const auto [ms, kb] = childFigures(modes[mode], path);
+            if (round > 0) {
+                times.bySide[mode].push_back(ms);
+                peaks.bySide[mode].push_back(kb);
+            }
+        }
     const double fileKb = double(bytes.size()) / 1024;
-    std::printf("\nFresh process (median of %d processes, one load each)\n", runs);
-    std::printf("  %-34s %9.1f ms   peak %8.0f kB = %4.2fx file\n", "pugixml parse (baseline)", pugixml.milliseconds,
-                pugixml.peakKb, pugixml.peakKb / fileKb);
-    std::printf("  %-34s %9.1f ms   peak %8.0f kB = %4.2fx file   %4.2fx pugixml\n", "readDataPacket (bytes in memory)",
-                load.milliseconds, load.peakKb, load.peakKb / fileKb, load.milliseconds / pugixml.milliseconds);
-    std::printf("  %-34s %9.1f ms   peak %8.0f kB = %4.2fx file   %4.2fx pugixml\n", "loadFromFile (file read too)",
-                file.milliseconds, file.peakKb, file.peakKb / fileKb, file.milliseconds / pugixml.milliseconds);
-}
-
-// Freed memory stays in the heap: the next run finds its pages already mapped.
-void keepMemoryWarm() {
-    mallopt(M_MMAP_THRESHOLD, 1 << 30);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    mallopt(M_TOP_PAD, 256 << 20);
+    const auto ofFile = [&](std::size_t mode) {
+        const siops::bench::Spread kb = peaks.of(mode);
+        return text(siops::bench::Spread{kb.median / fileKb, kb.low / fileKb, kb.high / fileKb}, 2);
+    };
+    std::printf("\nFresh process (%d rounds of one process of each kind, after one warm-up round)\n", rounds);
+    const char* titles[] = {"pugixml parse (baseline)", "readDataPacket (bytes in memory)", "loadFromFile (file read too)"};
+    for (std::size_t mode = 0; mode < 3; ++mode)
+        std::printf("  %-34s %24s ms   peak %s x file   %s x pugixml\n", titles[mode], text(times.of(mode)).c_str(),
+                    ofFile(mode).c_str(), text(times.ratio(mode), 2).c_str());
 }
 
 int runProfile(const char* path, int count) {
-    keepMemoryWarm();
     const std::string bytes = readBytes(path);
     for (int i = 0; i < count; ++i)
         loadPacket(bytes);
@@ -151,22 +141,12 @@ int runProfile(const char* path, int count) {
 }
 
 void reportWarm(const std::string& bytes) {
-    keepMemoryWarm();
-    constexpr int runs = 15;
-    std::vector<double> pugixml;
-    std::vector<double> load;
-    for (int i = 0; i < runs + 2; ++i) {
-        const double p = millisecondsOf([&] { parseWithPugixml(bytes); });
-        const double l = millisecondsOf([&] { loadPacket(bytes); });
-        if (i >= 2) {  // the first runs warm the heap
-            pugixml.push_back(p);
-            load.push_back(l);
-        }
-    }
-    std::printf("\nWarm memory (%d alternating runs: best, median)\n", runs);
-    std::printf("  %-34s %9.1f ms %9.1f ms\n", "pugixml parse (baseline)", best(pugixml), median(pugixml));
-    std::printf("  %-34s %9.1f ms %9.1f ms   %4.2fx pugixml (best)   %4.2fx (median)\n", "readDataPacket", best(load),
-                median(load), best(load) / best(pugixml), median(load) / median(pugixml));
+    constexpr int rounds = 15;
+    const Runs runs = siops::bench::alternate({{[&] { parseWithPugixml(bytes); }}, {[&] { loadPacket(bytes); }}}, rounds);
+    std::printf("\nWarm process (%d alternating rounds after 2 warm-ups)\n", rounds);
+    std::printf("  %-34s %24s ms\n", "pugixml parse (baseline)", text(runs.of(0)).c_str());
+    std::printf("  %-34s %24s ms   %s x pugixml\n", "readDataPacket", text(runs.of(1)).c_str(),
+                text(runs.ratio(1), 2).c_str());
 }
 
 // A packet of `fields` text fields and a few rows that set every one of them.
@@ -187,21 +167,21 @@ std::string wideDataPacket(int fields) {
 }
 
 void reportFieldCount() {
-    std::printf("\nField count (5 rows, every field set; repeated for at least 0.5 s)\n");
-    double smallest = 0;
-    for (const int fields : {400, 40000}) {
-        const std::string bytes = wideDataPacket(fields);
-        std::vector<double> times;
-        const auto start = Clock::now();
-        do {
-            times.push_back(millisecondsOf([&] { loadPacket(bytes); }));
-        } while (std::chrono::duration<double>(Clock::now() - start).count() < 0.5);
-        const double perField = median(times) * 1000 / fields;
-        if (smallest == 0)
-            smallest = perField;
-        std::printf("  %6d fields %11.2f ms   %8.3f us per field   %6.2fx the 400-field cost\n", fields, median(times),
-                    perField, perField / smallest);
+    constexpr int rounds = 21;
+    const int fields[] = {400, 40000};
+    const std::string small = wideDataPacket(fields[0]);
+    const std::string wide = wideDataPacket(fields[1]);
+    const Runs runs = siops::bench::alternate({{[&] { loadPacket(small); }}, {[&] { loadPacket(wide); }}}, rounds);
+    std::printf("\nField count (5 rows, every field set; %d alternating rounds after 2 warm-ups)\n", rounds);
+    for (std::size_t side = 0; side < 2; ++side) {
+        const siops::bench::Spread ms = runs.of(side);
+        const double scale = 1000.0 / fields[side];
+        std::printf("  %6d fields %24s ms   %8.3f us per field\n", fields[side], text(ms, 2).c_str(), ms.median * scale);
     }
+    const siops::bench::Spread ratio = runs.ratio(1, 0);
+    const double perField = double(fields[0]) / fields[1];
+    std::printf("  cost per field, 40000 against 400: %s\n",
+                text(siops::bench::Spread{ratio.median * perField, ratio.low * perField, ratio.high * perField}, 2).c_str());
 }
 
 } // namespace

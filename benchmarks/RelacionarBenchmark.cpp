@@ -1,10 +1,12 @@
 // The relationship editor on a page of 50 000 revenue accounts judged against a code list of
-// 2 000 revenue codes: how long the page takes to open beside the bare query that feeds it, and
-// what the code check adds to painting a screen of the grid, at the top of the page and at its
-// end. Every figure is the median of several runs of the same process, so the ratios compare
-// like with like on whatever machine runs it.
+// 2 000 revenue codes: how long the page takes to open (query, fetch, dataset, index) beside a
+// bare cursor of the client library over the same statement, and what the code check adds to
+// painting a screen of the grid, at the top of the page and at its end. The sides of each
+// comparison run in turn after warm-up rounds; each figure is the median of the rounds with
+// their range, each ratio taken round by round.
 
-#include "app/RelacionarEntries.h"
+#include "BareCursor.h"
+#include "Timing.h"
 #include "builder/CodeLists.h"
 #include "builder/DemoInstallation.h"
 #include "builder/FixtureDatabase.h"
@@ -14,42 +16,22 @@
 #include "relationship/URelacionar.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
-#include <functional>
-#include <vector>
 
 using namespace siops;
 
 namespace {
 
-double medianMilliseconds(int runs, const std::function<void()>& work)
-{
-    std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
 // Paints the grid's visible rows as the screen would show them.
-double paintScreen(DataGrid* grid, int runs)
+void paintScreen(DataGrid* grid, QImage& image)
 {
-    QImage image(grid->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-    return medianMilliseconds(runs, [&] {
-        QPainter painter(&image);
-        grid->viewport()->render(&painter);
-    });
+    QPainter painter(&image);
+    grid->viewport()->render(&painter);
 }
 
 } // namespace
@@ -76,51 +58,51 @@ int main(int argc, char* argv[])
 
     Tdm data;
     TFRelacionar editor(data);
-    prepareRelacionar(editor, relacionarEntry(RelacionarTipo::Receita));
+    prepareRelacionar(editor, relacionarKind(RelacionarTipo::Receita));
     editor.show();
     QCoreApplication::processEvents();
     std::printf("page: %d accounts, code list: %d codes\n", editor.cdsRECEITA.recordCount(),
                 editor.cdsXML.recordCount());
 
-    // The two are timed in alternation, so that a busy moment of the machine falls on both.
     const QString commandText = relacionarCommandText(RelacionarTipo::Receita);
-    std::vector<double> bareTimes, openTimes;
-    for (int round = 0; round < 7; ++round) {
-        bareTimes.push_back(medianMilliseconds(1, [&] { data.Conexao.select(commandText); }));
-        openTimes.push_back(medianMilliseconds(1, [&] {
-            editor.cdsRECEITA.close();
-            editor.cdsRECEITA.open();
-        }));
-    }
-    std::sort(bareTimes.begin(), bareTimes.end());
-    std::sort(openTimes.begin(), openTimes.end());
-    const double bare = bareTimes[bareTimes.size() / 2];
-    const double open = openTimes[openTimes.size() / 2];
-    std::printf("open the page (query, fetch, dataset, index): %8.1f ms\n", open);
-    std::printf("bare query and fetch:                         %8.1f ms\n", bare);
-    std::printf("open / bare:                                  %8.3f  (goal <= 1.10)\n", open / bare);
+    bench::BareCursor bare(data.Conexao.params());
+    const bench::TimedRuns open = bench::alternate(
+        {{[&] { bare.fetchAll(commandText.toStdString()); }},
+         {[&] { editor.cdsRECEITA.open(); }, [&] { editor.cdsRECEITA.close(); }},
+         {[&] { data.Conexao.select(commandText); }}},
+        9);
+    std::printf("open the page (query, fetch, dataset, index):  %s ms   %s x bare  (goal <= 1.10)\n",
+                text(open.of(1)).c_str(), text(open.ratio(1), 3).c_str());
+    std::printf("open the page, processor time:                 %s x bare\n", text(open.processor.ratio(1), 3).c_str());
+    std::printf("bare cursor over the same statement:           %s ms\n", text(open.of(0)).c_str());
+    std::printf("the connection's select (rows of values):      %s ms   %s x bare\n", text(open.of(2)).c_str(),
+                text(open.ratio(2), 3).c_str());
+    std::printf("open the page / the connection's select:       %s\n", text(open.ratio(1, 2), 3).c_str());
 
     DataGrid* grid = editor.DBGridR_BIM;
     const DataGrid::CellColorRule checked = grid->cellColorRule();
     const DataGrid::CellColorRule unchecked = [](const GridCell& cell, GridCellColors& colors) {
         colors = relacionarCellColors(cell, false);
     };
-    const int paintRuns = 200;
+    QScrollBar* scroll = grid->verticalScrollBar();
+    QImage image(grid->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    const auto screen = [&](int scrolledTo, const DataGrid::CellColorRule& rule) {
+        return bench::Side{[&] { paintScreen(grid, image); }, [=, &rule] {
+                               grid->setCellColorRule(rule);
+                               scroll->setValue(scrolledTo == 0 ? 0 : scroll->maximum());
+                           }};
+    };
     const int rowsShown = grid->rowAt(grid->viewport()->height() - 1) - grid->rowAt(0) + 1;
-    const double top = paintScreen(grid, paintRuns);
-    grid->setCellColorRule(unchecked);
-    const double topUnchecked = paintScreen(grid, paintRuns);
-    grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
-    const double endUnchecked = paintScreen(grid, paintRuns);
-    grid->setCellColorRule(checked);
-    const double end = paintScreen(grid, paintRuns);
-    std::printf("one screen (%d rows), code check on, top:      %8.3f ms\n", rowsShown, top);
-    std::printf("one screen, code check off, top:               %8.3f ms\n", topUnchecked);
-    std::printf("check on / off, top:                           %8.3f  (goal <= 1.5)\n", top / topUnchecked);
-    std::printf("one screen, code check on, last rows:          %8.3f ms\n", end);
-    std::printf("one screen, code check off, last rows:         %8.3f ms\n", endUnchecked);
-    std::printf("check on / off, last rows:                     %8.3f  (goal <= 1.5)\n", end / endUnchecked);
-    std::printf("last rows / top, check on:                     %8.3f  (no work grows with the page)\n", end / top);
+    const bench::Runs paint = bench::alternate(
+        {screen(0, unchecked), screen(0, checked), screen(1, unchecked), screen(1, checked)}, 101, 5);
+    std::printf("one screen (%d rows), code check off, top:      %s ms\n", rowsShown, text(paint.of(0), 3).c_str());
+    std::printf("one screen, code check on, top:                 %s ms\n", text(paint.of(1), 3).c_str());
+    std::printf("check on / off, top:                            %s  (goal <= 1.5)\n", text(paint.ratio(1, 0), 3).c_str());
+    std::printf("one screen, code check off, last rows:          %s ms\n", text(paint.of(2), 3).c_str());
+    std::printf("one screen, code check on, last rows:           %s ms\n", text(paint.of(3), 3).c_str());
+    std::printf("check on / off, last rows:                      %s  (goal <= 1.5)\n", text(paint.ratio(3, 2), 3).c_str());
+    std::printf("last rows / top, check on:                      %s  (no work grows with the page)\n",
+                text(paint.ratio(3, 1), 3).c_str());
 
     editor.btncancelar->click();
     setExecutableFolder(QString());

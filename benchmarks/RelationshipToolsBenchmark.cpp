@@ -7,20 +7,23 @@
 // relationship's time outside its query against the query's own (goal: at most 25%).
 //
 // A bare walk over every row of the page is timed beside them as the baseline of each size.
+// Every piece runs in turn, one run of each per round, after warm-up rounds; each figure is the
+// median of the rounds with their range.
 //
 // Usage: bench_relationship_tools [work folder]   (default: a temporary folder)
 
+#include "Timing.h"
 #include "builder/CodeLists.h"
 #include "builder/EmbeddedDatabase.h"
 #include "builder/FixtureDatabase.h"
 #include "core/base/MessageService.h"
 #include "core/dataset/DataPacket.h"
 #include "core/db/ProductLogin.h"
-#include "relationship/CodeList.h"
-#include "relationship/ExportaImporta.h"
-#include "relationship/Propagacao.h"
-#include "relationship/RelacionamentoAutomatico.h"
-#include "relationship/RelacionarPages.h"
+#include "relationship/logic/CodeList.h"
+#include "relationship/logic/ExportaImporta.h"
+#include "relationship/logic/Propagacao.h"
+#include "relationship/logic/RelacionamentoAutomatico.h"
+#include "relationship/logic/RelacionarPages.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -34,33 +37,22 @@ using namespace siops;
 
 namespace {
 
-constexpr int kRepetitions = 7;
+constexpr int kRounds = 7;
 
-// The best of a few runs, in milliseconds; `prepare` runs untimed before each.
-double bestOf(const std::function<void()>& prepare, const std::function<void()>& work)
-{
-    double best = 1e300;
-    for (int i = 0; i < kRepetitions; ++i) {
-        prepare();
-        QElapsedTimer clock;
-        clock.start();
-        work();
-        best = std::min(best, clock.nsecsElapsed() / 1e6);
-    }
-    return best;
-}
+using bench::Spread;
 
 struct Figures {
     int accounts = 0;
     int derivedRows = 0;
     int propagatedRows = 0;
     int fileRows = 0;
-    double bareWalk = 0;
-    double query = 0;
-    double automaticOutsideQuery = 0;
-    double propagation = 0;
-    double import = 0;
-    double fileRead = 0;  // of the import: reading the file alone
+    Spread bareWalk;
+    Spread query;
+    Spread automaticOutsideQuery;
+    Spread propagation;
+    Spread import;
+    Spread fileRead;  // of the import: reading the file alone
+    Spread automaticShareOfQuery;  // round by round
 };
 
 // A relationship file with a code for `rows` of the page's accounts, spread over the page.
@@ -94,7 +86,7 @@ Figures measure(const QString& folder, int accounts)
     }
     const QString tabdef = yearFolder + QStringLiteral("/TABDEF/");
     fixture::writeLargeCodeLists(tabdef);
-    const QString listFile = tabdef + relacionarCodeListFile(RelacionarTipo::Receita);
+    const QString listFile = tabdef + relacionarKind(RelacionarTipo::Receita).codeListFile;
 
     Connection conexao;
     conexao.params() = productLogin(database);
@@ -106,53 +98,65 @@ Figures measure(const QString& folder, int accounts)
     reopen();
     figures.accounts = page.recordCount();
 
-    figures.bareWalk = bestOf([] {}, [&page] {
+    const auto bareWalk = [&page] {
         int related = 0;
         for (page.first(); !page.eof(); page.next())
             related += page.asString("CONTA_SIOPS").empty() ? 0 : 1;
         if (related < 0)
             std::abort();
-    });
+    };
 
     // The automatic relationship: its query, and everything else the run does.
     SqlDataSet derived(conexao);
     derived.setCommandText(revenueDerivationQuery(2014));
-    figures.query = bestOf([&derived] { derived.close(); }, [&derived] { derived.open(); });
-    figures.derivedRows = derived.recordCount();
     DataSet codeList;
-    figures.automaticOutsideQuery = bestOf(reopen, [&] {
-        loadCodeList(codeList, listFile);
-        relateFromDerivedCodes(page, RelacionarTipo::Receita, derived, codeList);
-    });
-
     // F2 on the rubric 1112, whose code begins a fifth of the page's account codes.
     const CodePicker pick = [](const PickerRequest&) { return std::optional(PickedCode{"41112020000", "R01"}); };
-    figures.propagation = bestOf(
-        [&] {
-            reopen();
-            page.locate("CODRE", Value("1112"));
-        },
-        [&] { chooseCodeByHand(page, RelacionarTipo::Receita, listFile, pick); });
-    reopen();
-    figures.propagatedRows = 0;
-    for (page.first(); !page.eof(); page.next())
-        figures.propagatedRows += page.asString("CODRE").starts_with("1112") ? 1 : 0;
-
     // The import of a file naming four accounts in ten.
     const QString file = yearFolder + QStringLiteral("/relacoes.xml");
     figures.fileRows = accounts * 2 / 5;
     writeRelationshipFile(page, figures.fileRows, file);
     DataSet cdsDADOS;
-    figures.fileRead = bestOf([] {}, [&] { loadFromFile(cdsDADOS, file); });
-    figures.import = bestOf(reopen, [&] {
-        importRelationships(page, RelacionarTipo::Receita, cdsDADOS, file, [](const std::function<void()>& work) { work(); });
-    });
+
+    const bench::Runs runs = bench::alternate(
+        {{bareWalk, reopen},
+         {[&derived] { derived.open(); }, [&derived] { derived.close(); }},
+         {[&] {
+              loadCodeList(codeList, listFile);
+              relateFromDerivedCodes(page, RelacionarTipo::Receita, derived, codeList);
+          },
+          reopen},
+         {[&] { chooseCodeByHand(page, RelacionarTipo::Receita, listFile, pick); },
+          [&] {
+              reopen();
+              page.locate("CODRE", Value("1112"));
+          }},
+         {[&] { loadFromFile(cdsDADOS, file); }},
+         {[&] {
+              importRelationships(page, RelacionarTipo::Receita, cdsDADOS, file,
+                                  [](const std::function<void()>& work) { work(); });
+          },
+          reopen}},
+        kRounds);
+    figures.bareWalk = runs.of(0);
+    figures.query = runs.of(1);
+    figures.automaticOutsideQuery = runs.of(2);
+    figures.propagation = runs.of(3);
+    figures.fileRead = runs.of(4);
+    figures.import = runs.of(5);
+    figures.automaticShareOfQuery = runs.ratio(2, 1);
+    figures.derivedRows = derived.recordCount();
+    reopen();
+    figures.propagatedRows = 0;
+    for (page.first(); !page.eof(); page.next())
+        figures.propagatedRows += page.asString("CODRE").starts_with("1112") ? 1 : 0;
     return figures;
 }
 
-void printRatio(const char* what, double small, double large)
+void printRatio(const char* what, const Spread& small, const Spread& large)
 {
-    std::printf("  %-40s %10.2f ms %10.2f ms   ratio %.2f\n", what, small, large, large / small);
+    std::printf("  %-40s %24s ms %24s ms   ratio %.2f\n", what, text(small, 2).c_str(), text(large, 2).c_str(),
+                large.median / small.median);
 }
 
 } // namespace
@@ -168,7 +172,9 @@ int main(int argc, char** argv)
     const Figures small = measure(folder, 25000);
     const Figures large = measure(folder, 50000);
 
-    std::printf("Relationship tools on revenue pages (best of %d runs)\n", kRepetitions);
+    std::printf("Relationship tools on revenue pages (%d alternating rounds after 2 warm-ups: median (range); "
+                "ratio of the medians)\n",
+                kRounds);
     std::printf("  %-40s %13d %13d\n", "page rows", small.accounts, large.accounts);
     std::printf("  %-40s %13d %13d\n", "derived codes (query rows)", small.derivedRows, large.derivedRows);
     std::printf("  %-40s %13d %13d\n", "rows under the rubric 1112", small.propagatedRows, large.propagatedRows);
@@ -179,11 +185,12 @@ int main(int argc, char** argv)
     printRatio("propagation from 1112", small.propagation, large.propagation);
     printRatio("import", small.import, large.import);
     printRatio("import: reading the file alone", small.fileRead, large.fileRead);
-    std::printf("  automatic relationship outside its query, share of the query: %.1f%% and %.1f%%\n",
-                100 * small.automaticOutsideQuery / small.query, 100 * large.automaticOutsideQuery / large.query);
+    const auto percent = [](Spread share) { return text(Spread{100 * share.median, 100 * share.low, 100 * share.high}); };
+    std::printf("  automatic relationship outside its query, share of the query: %s %% and %s %%\n",
+                percent(small.automaticShareOfQuery).c_str(), percent(large.automaticShareOfQuery).c_str());
     std::printf("  each run against the bare walk of its page (50000): automatic %.1fx, propagation %.1fx, "
                 "import %.1fx\n",
-                large.automaticOutsideQuery / large.bareWalk, large.propagation / large.bareWalk,
-                large.import / large.bareWalk);
+                large.automaticOutsideQuery.median / large.bareWalk.median,
+                large.propagation.median / large.bareWalk.median, large.import.median / large.bareWalk.median);
     return 0;
 }

@@ -90,7 +90,7 @@ int main(int argc, char* argv[])
         frmPrincipalSIOPS = &mainWindow;
         QObject::connect(&mainWindow, &TfrmPrincipalSIOPS::terminationRequested, &application, &requestTermination);
         mainWindow.setRelacionarOpener(
-            [&mainWindow](const RelacionarEntry& entry) { openRelacionar(*dm, entry, &mainWindow); });
+            [&mainWindow](const RelacionarKind& kind) { openRelacionar(*dm, kind, &mainWindow); });
         mainWindow.setGenerationWindowFactory(GenerationKind::Anual, [] { return new TfrmGerarAnual(*dm); });
         mainWindow.setGenerationWindowFactory(GenerationKind::Bimestral, [] { return new TfrmGerarBimestral(*dm); });
         mainWindow.setBusyCheck(&GenerationRun::anyInProgress);

@@ -438,7 +438,7 @@ void TfrmPrincipalSIOPS::openRelacionar(RelacionarTipo tipo)
     if (busy())
         return;
     if (relacionarOpener_)
-        relacionarOpener_(relacionarEntry(tipo));
+        relacionarOpener_(relacionarKind(tipo));
 }
 
 void TfrmPrincipalSIOPS::Relacionamentoda1Click()

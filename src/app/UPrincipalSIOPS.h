@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/RelacionarEntries.h"
 #include "core/db/SqlDataSet.h"
+#include "relationship/logic/RelacionarTipo.h"
 
 #include <QDateTime>
 #include <QMainWindow>
@@ -83,7 +83,7 @@ public:
     ~TfrmPrincipalSIOPS() override;
 
     using WindowFactory = std::function<QWidget*()>;
-    using RelacionarOpener = std::function<void(const RelacionarEntry&)>;
+    using RelacionarOpener = std::function<void(const RelacionarKind&)>;
     // How the generation windows are made: the factory returns a new hidden window that frees
     // itself when closed.
     void setGenerationWindowFactory(GenerationKind kind, WindowFactory factory);

@@ -8,6 +8,7 @@
 #include "core/base/MessageService.h"
 #include "core/db/ProductLogin.h"
 
+#include <QAbstractEventDispatcher>
 #include <QStringList>
 #include <cstdio>
 
@@ -79,6 +80,18 @@ void reportUnreachable(const QString& location, const QString& reason)
     std::fflush(stderr);
 }
 
+// After an attachment was lost during an operation the other exercise's attachment is not
+// trusted either (a stopped server took both): it is dropped, and connects afresh at its next
+// use. Whatever it still held open goes with it.
+void connectAfreshAtNextUse(Connection& connection)
+{
+    try {
+        connection.disconnect();
+    } catch (const Error&) {
+        // An attachment that cannot detach cleanly is dropped all the same.
+    }
+}
+
 } // namespace
 
 Tdm::Tdm(std::function<void()> requestTermination)
@@ -97,12 +110,18 @@ Tdm::Tdm(std::function<void()> requestTermination)
 {
     Conexao.setBeforeConnect([this](Connection& conexao) { ConexaoBeforeConnect(conexao); });
     ConexaoAnt.setBeforeConnect([this](Connection& conexao) { ConexaoAntBeforeConnect(conexao); });
+    Conexao.setOnLost([this] { connectAfreshAtNextUse(ConexaoAnt); });
+    ConexaoAnt.setOnLost([this] { connectAfreshAtNextUse(Conexao); });
     DataModuleCreate();
+    started_ = true;
+    if (QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance())
+        idleWatch_ = QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, [this] { moduleIdle(); });
     dm = this;
 }
 
 Tdm::~Tdm()
 {
+    QObject::disconnect(idleWatch_);
     if (dm == this)
         dm = nullptr;
     for (Connection* connection : {&Conexao, &ConexaoAnt}) {
@@ -125,12 +144,27 @@ void Tdm::DataModuleCreate()
     }
 }
 
+void Tdm::moduleIdle()
+{
+    Conexao.checkAtNextUse();
+    ConexaoAnt.checkAtNextUse();
+}
+
 void Tdm::ConexaoBeforeConnect(Connection& conexao)
 {
     const QString arquivo = databaseFile(configuredYear());
     QString reason;
     if (!TESTA_BASE_DADOS(arquivo, QStringLiteral("D"), &reason)) {
-        reportUnreachable(RETORNA_CAMINHO(QStringLiteral("B")) + arquivo, reason);
+        const QString location = RETORNA_CAMINHO(QStringLiteral("B")) + arquivo;
+        reportUnreachable(location, reason);
+        // Once the module runs, a connect that fails (the server still down after an outage)
+        // ends only the operation that needed it: the user's unsaved work stays, and a later
+        // operation tries again.
+        if (started_)
+            throw DatabaseUnreachable(
+                QStringLiteral("Não foi possível conectar à base de dados do exercício atual \"%1\": %2\n"
+                               "O sistema continua aberto: tente de novo quando a base de dados estiver acessível.")
+                    .arg(location, reason));
         // Nothing works without the current exercise: say so, end the module, and leave the
         // connection unopened rather than let the client fail on the missing file.
         showBox(QStringLiteral("Base de Dados do sistema não encontrada !!! O Sistema será finalizado."),

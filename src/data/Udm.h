@@ -3,13 +3,28 @@
 #include "core/db/Connection.h"
 #include "core/db/SqlDataSet.h"
 
+#include <QMetaObject>
 #include <functional>
 
 namespace siops {
 
+// The current exercise's database could not be reached at a connect after the start-up (the
+// server still down after an outage, the database taken away): the operation that needed it
+// ends with this error and its reason, and the module stays open for the user to try again.
+class DatabaseUnreachable : public Error {
+public:
+    using Error::Error;
+};
+
 // The data module: the connections to the current and the previous exercise's databases and
 // the datasets through which the windows read the entity's settings and the summed budget
 // figures. Created once at start-up, before any window, and reached through `dm`.
+//
+// Outages. Whenever the module sits idle waiting for the user, both connections are told to
+// check their attachment before their next use, so that one that died meanwhile (the server
+// restarted overnight, an administrator cut it) is replaced without a word. An attachment lost
+// during an operation ends that operation with ConnectionLost, and both connections connect
+// afresh at their next use, so the next operation works once the server is back.
 //
 // Each summing dataset stands for the SQL dataset, provider and client dataset chain of its
 // name: its connection, its field list (which fixes the names and types a replaced command
@@ -18,7 +33,7 @@ namespace siops {
 class Tdm {
 public:
     // requestTermination is how the application ends itself: called when the current
-    // exercise's database cannot be reached, after the module has said so.
+    // exercise's database cannot be reached at the start-up, after the module has said so.
     explicit Tdm(std::function<void()> requestTermination = {});
     // Disconnects Conexao, then ConexaoAnt.
     ~Tdm();
@@ -26,9 +41,14 @@ public:
     Tdm& operator=(const Tdm&) = delete;
 
     // Whether the module has asked the application to end (the current exercise's database is
-    // missing). The connection attempt that found it failed with the silent abort, and the
-    // datasets that needed the connection stay closed.
+    // missing at the start-up). The connection attempt that found it failed with the silent
+    // abort, and the datasets that needed the connection stay closed.
     bool terminationRequested() const { return terminationRequested_; }
+
+    // The module waits for the user: both connections check their attachment before their
+    // next use. Called whenever the event loop of the thread that made the data module is
+    // about to wait.
+    void moduleIdle();
 
     // The current exercise ("QORA" + ano + ".FDB" at path code "B") and the previous one
     // (year − 1 at "BA"). Each connect runs its before-connect handler again.
@@ -58,6 +78,8 @@ private:
 
     std::function<void()> requestTermination_;
     bool terminationRequested_ = false;
+    bool started_ = false; // the start-up's connect is done
+    QMetaObject::Connection idleWatch_;
 };
 
 // The single data module of the running module; null until it is created.

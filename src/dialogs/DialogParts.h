@@ -1,8 +1,9 @@
 #pragma once
 
+#include <QDialog>
+#include <QScopeGuard>
 #include <QString>
 
-class QDialog;
 class QHBoxLayout;
 class QIcon;
 class QPushButton;
@@ -28,5 +29,16 @@ struct OkCancelButtons {
     QHBoxLayout* row;
 };
 OkCancelButtons okCancelButtons(QDialog* dialog, const QString& okCaption);
+
+// Shows a dialog made on the caller's stack modally, with the window's global pointing at it
+// while it is shown. However exec() ends, also by an error, the global is cleared before the
+// dialog goes, so it never points at a freed window.
+template <class Dialog>
+int execShown(Dialog& dialog, Dialog*& global)
+{
+    global = &dialog;
+    const auto forget = qScopeGuard([&global] { global = nullptr; });
+    return dialog.exec();
+}
 
 } // namespace siops

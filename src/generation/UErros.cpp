@@ -414,11 +414,9 @@ void TFrmErros::RelatorioBeforePrint()
 
 void showErrorReport(const QString& errors, QWidget* parent)
 {
-    FrmErros = new TFrmErros(parent);
-    FrmErros->Memo1->setPlainText(errors);
-    FrmErros->exec();
-    delete FrmErros;
-    FrmErros = nullptr;
+    TFrmErros form(parent);
+    form.Memo1->setPlainText(errors);
+    execShown(form, FrmErros);
 }
 
 } // namespace siops

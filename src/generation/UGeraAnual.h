@@ -1,6 +1,6 @@
 #pragma once
 
-#include "generation/GeracaoJanela.h"
+#include "generation/UGera.h"
 
 namespace siops {
 

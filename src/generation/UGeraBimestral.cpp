@@ -1,7 +1,7 @@
 #include "generation/UGeraBimestral.h"
 
 #include "dialogs/UDMImg.h"
-#include "generation/SiopsSettings.h"
+#include "generation/logic/SiopsSettings.h"
 #include "generation/UHelp.h"
 
 #include <QAbstractItemView>

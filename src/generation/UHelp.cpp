@@ -1,5 +1,7 @@
 #include "generation/UHelp.h"
 
+#include "dialogs/DialogParts.h"
+
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLinearGradient>
@@ -164,10 +166,8 @@ TfrmHelp::TfrmHelp(QWidget* parent)
 void showHelp(QWidget* parent)
 {
     // A dialog with a parent opens centred on the parent's window.
-    frmHelp = new TfrmHelp(parent);
-    frmHelp->exec();
-    delete frmHelp;
-    frmHelp = nullptr;
+    TfrmHelp help(parent);
+    execShown(help, frmHelp);
 }
 
 } // namespace siops

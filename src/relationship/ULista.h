@@ -1,5 +1,7 @@
 #pragma once
 
+#include "relationship/logic/CodeList.h"
+
 #include <QString>
 #include <optional>
 #include <string>
@@ -11,24 +13,6 @@ namespace siops {
 class DataSet;
 struct GridCell;
 struct GridCellColors;
-
-// The row the user confirmed in the SIOPS code picker, its texts as the list holds them
-// (Windows-1252). Both are empty when the narrowed list showed no row; an empty TAG marks a
-// title, which the caller must refuse.
-struct PickedCode {
-    std::string codigo;
-    std::string tag;
-};
-
-// How a caller presets the picker: the code list file to show, the title across the top, the
-// code prefix that narrows the list before the window appears, and the line naming the account
-// being related.
-struct PickerRequest {
-    QString listFile;
-    QString title;
-    QString code;
-    QString status;
-};
 
 // Lets the user choose a SIOPS code from a code list file in the modal picker "LISTA". Returns
 // the confirmed row ("&OK", Enter in the list, a double-click on a row that is not a title), or

@@ -11,10 +11,10 @@
 #include "dialogs/QtMessageService.h"
 #include "dialogs/UAguardeVista.h"
 #include "dialogs/UDMImg.h"
-#include "relationship/CodeList.h"
-#include "relationship/ExportaImporta.h"
-#include "relationship/Propagacao.h"
-#include "relationship/RelacionamentoAutomatico.h"
+#include "relationship/logic/CodeList.h"
+#include "relationship/logic/ExportaImporta.h"
+#include "relationship/logic/Propagacao.h"
+#include "relationship/logic/RelacionamentoAutomatico.h"
 #include "relationship/ULista.h"
 
 #include <QAction>
@@ -53,18 +53,10 @@ const QString kAtencao = QStringLiteral("Atenção");
 
 std::vector<DataGridColumn> relacionarColumns(RelacionarTipo tipo)
 {
-    const DataGridColumn code{"CONTA_SIOPS", QStringLiteral("Código SIOPS [F2]"), 114};
-    switch (tipo) {
-    case RelacionarTipo::Receita:
-        return {code, {"FICHA", QStringLiteral("FICHA"), 41}, {"CODRE", QStringLiteral("CÓDIGO"), 88},
-                {"NOMRE", QStringLiteral("DESCRIÇÃO"), 544}};
-    case RelacionarTipo::Despesa:
-        return {code, {"CATEC", QStringLiteral("CÓDIGO"), 110}, {"NOME", QStringLiteral("DESCRIÇÃO"), 563}};
-    case RelacionarTipo::Deducao:
-        break;
-    }
-    return {code, {"FICHA", QStringLiteral("FICHA"), 41}, {"CODRE_REF", QStringLiteral("CÓDIGO"), 88},
-            {"NOMRE", QStringLiteral("DESCRIÇÃO"), 544}};
+    std::vector<DataGridColumn> columns;
+    for (const RelacionarColumn& column : relacionarKind(tipo).columns)
+        columns.push_back({column.field, column.caption, column.width});
+    return columns;
 }
 
 QPushButton* plainButton(QWidget* parent, const char* name, const QString& caption, const QIcon& picture)
@@ -336,7 +328,7 @@ void TFRelacionar::FormShow()
         for (PeriodPage& page : type.pages)
             type.periods->setTabText(type.periods->indexOf(page.sheet), relacionarPeriodCaption(page.periodo, mexer));
         type.periods->setPageTabVisible(1, anteriorAlcancavel);
-        type.codeListPath = codeListPath(relacionarCodeListFile(type.tipo));
+        type.codeListPath = codeListPath(relacionarKind(type.tipo).codeListFile);
     }
     TypePage& type = activeTypePage();
     type.periods->setActivePage(0);
@@ -556,7 +548,7 @@ void TFRelacionar::DBGridKeyDown(TypePage& type, PeriodPage& page, int key)
 {
     if (key != Qt::Key_F2)
         return;
-    chooseCodeByHand(*page.dataSet, type.tipo, codeListPath(relacionarCodeListFile(type.tipo)),
+    chooseCodeByHand(*page.dataSet, type.tipo, codeListPath(relacionarKind(type.tipo).codeListFile),
                      [this](const PickerRequest& request) { return pickSiopsCode(request, this); });
 }
 
@@ -571,7 +563,7 @@ void TFRelacionar::BitRelacionarClick()
         return data_.qrCliente.asText("MEXER");
     };
     runAutomaticRelationship({*page.dataSet, type.tipo, anterior, anterior ? cdsTEMP_A : cdsTEMP, cdsXML,
-                              codeListPath(relacionarCodeListFile(type.tipo)), readExercise, underWaitWindow});
+                              codeListPath(relacionarKind(type.tipo).codeListFile), readExercise, underWaitWindow});
 }
 
 void TFRelacionar::BntExportarClick()
@@ -588,10 +580,10 @@ void TFRelacionar::BntImportarClick()
         importRelationships(*activePeriodPage().dataSet, activeTypePage().tipo, cdsDADOS, file, underWaitWindow);
 }
 
-void openRelacionar(Tdm& data, const RelacionarEntry& entry, QWidget* parent)
+void openRelacionar(Tdm& data, const RelacionarKind& kind, QWidget* parent)
 {
     TFRelacionar editor(data, parent);
-    prepareRelacionar(editor, entry);
+    prepareRelacionar(editor, kind);
     editor.exec();
 }
 

@@ -1,23 +1,24 @@
 #pragma once
 
-#include "app/RelacionarEntries.h"
 #include "core/dataset/DataSet.h"
 #include "core/db/Provider.h"
 #include "dialogs/DataGrid.h"
-#include "relationship/RelacionarPages.h"
+#include "relationship/logic/RelacionarPages.h"
+#include "relationship/logic/RelacionarTipo.h"
 
+#include <QAbstractButton>
 #include <QDialog>
+#include <QLabel>
+#include <QTabWidget>
 #include <array>
 
 class QAction;
 class QFrame;
-class QLabel;
 class QMenu;
 class QPushButton;
 class QStatusBar;
 class QColor;
 class QFileDialog;
-class QTabWidget;
 
 namespace siops {
 
@@ -186,8 +187,32 @@ private:
 // The relationship editor while it is shown.
 extern TFRelacionar* FRelacionar;
 
-// Creates the editor, prepares it for the entry, shows it modally and frees it: what the main
+// Prepares a freshly created relationship editor for one kind: its title, its type pages with
+// their tabs hidden and the kind's page active, and the buttons the kind allows. Works on any
+// editor with the members lblTitulo, RzPageControlTipo, TabSheetReceita, TabSheetDespesa,
+// TabSheetDeduz, BitRelacionar, BntExportar and BntImportar.
+template <class Editor>
+void prepareRelacionar(Editor& editor, const RelacionarKind& kind)
+{
+    editor.lblTitulo->setText(kind.title);
+    QTabWidget* pages = editor.RzPageControlTipo;
+    for (QWidget* page : {static_cast<QWidget*>(editor.TabSheetReceita), static_cast<QWidget*>(editor.TabSheetDespesa),
+                          static_cast<QWidget*>(editor.TabSheetDeduz)})
+        pages->setTabVisible(pages->indexOf(page), false);
+    QWidget* active = kind.tipo == RelacionarTipo::Receita   ? static_cast<QWidget*>(editor.TabSheetReceita)
+                      : kind.tipo == RelacionarTipo::Deducao ? static_cast<QWidget*>(editor.TabSheetDeduz)
+                                                             : static_cast<QWidget*>(editor.TabSheetDespesa);
+    pages->setCurrentWidget(active);
+    // Hiding a tab hides its page as well, and the page control does not show a page again
+    // when it is already the current one (hiding every tab can leave the last page current).
+    active->setVisible(true);
+    editor.BitRelacionar->setVisible(kind.automaticAndFileButtons);
+    editor.BntExportar->setVisible(kind.automaticAndFileButtons);
+    editor.BntImportar->setVisible(kind.automaticAndFileButtons);
+}
+
+// Creates the editor, prepares it for the kind, shows it modally and frees it: what the main
 // window's relationship menu does.
-void openRelacionar(Tdm& data, const RelacionarEntry& entry, QWidget* parent);
+void openRelacionar(Tdm& data, const RelacionarKind& kind, QWidget* parent);
 
 } // namespace siops

@@ -1,4 +1,3 @@
-#include "app/RelacionarEntries.h"
 #include "app/SiopsApplication.h"
 #include "app/UPrincipalSIOPS.h"
 #include "core/base/Error.h"
@@ -7,6 +6,7 @@
 #include "core/db/Connection.h"
 #include "core/db/SqlDataSet.h"
 #include "builder/FixtureDatabase.h"
+#include "relationship/URelacionar.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -310,7 +310,7 @@ private slots:
         ScopedScriptedMessages messages;
         TfrmPrincipalSIOPS window(contextWith({"SIOPS_QORA8", "Q8"}));
         int opened = 0;
-        window.setRelacionarOpener([&opened](const RelacionarEntry&) { ++opened; });
+        window.setRelacionarOpener([&opened](const RelacionarKind&) { ++opened; });
         bool busy = true;
         window.setBusyCheck([&busy] { return busy; });
         window.show();
@@ -347,8 +347,8 @@ private slots:
         QFETCH(bool, buttons);
         ScopedScriptedMessages messages;
         TfrmPrincipalSIOPS window(contextWith({"SIOPS_QORA8", "Q8"}));
-        std::optional<RelacionarEntry> opened;
-        window.setRelacionarOpener([&](const RelacionarEntry& entry) { opened = entry; });
+        std::optional<RelacionarKind> opened;
+        window.setRelacionarOpener([&](const RelacionarKind& kind) { opened = kind; });
         const QList<QAction*> entries = {window.Relacionamentoda1, window.RelacionamentodaReceitadeDeduoAdmDireta1,
                                          window.RelacionamentodaDespesaAdmDireta1};
         entries.at(tipo)->trigger();

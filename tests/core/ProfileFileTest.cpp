@@ -95,8 +95,9 @@ class ProfileFileWrite : public ProfileFileTest, public testing::WithParamInterf
 TEST_P(ProfileFileWrite, ChangesOnlyTheKeyLine)
 {
     const QString path = file(QStringLiteral("SIOPSQORA.INI"));
-    if (!GetParam().before.isNull())
+    if (!GetParam().before.isNull()) {
         ASSERT_TRUE(writeBytes(path, GetParam().before));
+    }
     ProfileFile(path).writeString(QString::fromLatin1(GetParam().section),
                                   QString::fromLatin1(GetParam().key), GetParam().value);
     EXPECT_EQ(readBytes(path), GetParam().after);

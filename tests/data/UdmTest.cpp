@@ -6,7 +6,10 @@
 #include "core/base/Error.h"
 #include "core/base/MessageService.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace siops {
@@ -85,12 +88,75 @@ TEST_F(DataModule, EveryConnectRunsTheHandlerAgain)
     module.qrCliente.open();
     EXPECT_TRUE(module.Conexao.connected());
 
+    // Only the start-up's check ends the module: a later connect that fails ends the operation
+    // that needed it with the reason, and the module stays open for another try.
     module.Conexao.disconnect();
     module.qrCliente.close();
     QFile::rename(installation.databasePath(2014), installation.databasePath(2014) + QStringLiteral(".old"));
-    EXPECT_EQ(failureOf(module.qrCliente), QStringLiteral("Operation aborted"));
-    EXPECT_EQ(messages.texts(), QStringList{kMissingCurrent});
-    EXPECT_TRUE(module.terminationRequested());
+    ::testing::internal::CaptureStderr();
+    try {
+        module.qrCliente.open();
+        FAIL() << "no error";
+    } catch (const DatabaseUnreachable& unreachable) {
+        EXPECT_TRUE(unreachable.text().startsWith(QStringLiteral("Não foi possível conectar à base de dados do "
+                                                                 "exercício atual \"")
+                                                  + installation.databasePath(2014) + QStringLiteral("\": ")))
+            << unreachable.text().toStdString();
+        EXPECT_TRUE(unreachable.text().contains(QStringLiteral("No such file or directory")));
+        EXPECT_TRUE(unreachable.text().endsWith(QStringLiteral("O sistema continua aberto: tente de novo quando a "
+                                                               "base de dados estiver acessível.")));
+    }
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(messages.texts().isEmpty());
+    EXPECT_FALSE(module.terminationRequested());
+
+    QFile::rename(installation.databasePath(2014) + QStringLiteral(".old"), installation.databasePath(2014));
+    module.qrCliente.open();
+    EXPECT_EQ(module.qrCliente.asInteger("MEXER"), 2014);
+}
+
+// An attachment lost during an operation ends it; the other exercise's attachment is not trusted
+// either, so the next operation connects both afresh.
+TEST_F(DataModule, ALossOnEitherExerciseConnectsBothAfresh)
+{
+    build({2014, 2013});
+    Tdm module;
+    for (Connection* victim : {&module.Conexao, &module.ConexaoAnt}) {
+        sumsOfYear(module.cdsSUB_ANT, 2013);
+        const auto sums = sumsOfYear(module.cdsSUB, 2014);
+        ASSERT_TRUE(module.ConexaoAnt.connected());
+        testing::cutAttachment(*victim);
+        SqlDataSet& used = victim == &module.Conexao ? module.cdsSUB : module.cdsSUB_ANT;
+        EXPECT_THROW(sumsOfYear(used, victim == &module.Conexao ? 2014 : 2013), ConnectionLost);
+        EXPECT_FALSE(module.Conexao.connected());
+        EXPECT_FALSE(module.ConexaoAnt.connected());
+        EXPECT_EQ(sumsOfYear(module.cdsSUB, 2014), sums);
+    }
+    EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+// The module waits for the user while both attachments die: the event loop's wait tells both
+// connections to check first, and the next operation works without a word.
+TEST_F(DataModule, AttachmentsThatDiedWhileTheModuleWasIdleAreReplacedWithoutAWord)
+{
+    build({2014, 2013});
+    int argc = 1;
+    char name[] = "test_data";
+    char* argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+    Tdm module;
+    const auto current = sumsOfYear(module.cdsSUB, 2014);
+    const auto previous = sumsOfYear(module.cdsSUB_ANT, 2013);
+    testing::cutAttachment(module.Conexao);
+    testing::cutAttachment(module.ConexaoAnt);
+
+    QEventLoop idle;
+    QTimer::singleShot(20, &idle, &QEventLoop::quit);
+    idle.exec();
+
+    EXPECT_EQ(sumsOfYear(module.cdsSUB, 2014), current);
+    EXPECT_EQ(sumsOfYear(module.cdsSUB_ANT, 2013), previous);
+    EXPECT_TRUE(messages.texts().isEmpty());
 }
 
 TEST_F(DataModule, AMissingPreviousExerciseIsReportedAtEveryAttemptAndTheOpenFails)

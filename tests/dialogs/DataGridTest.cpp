@@ -1,6 +1,7 @@
 #include "core/dataset/DataSet.h"
 #include "dialogs/DataGrid.h"
 
+#include <QAbstractItemModelTester>
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QTest>
@@ -66,6 +67,8 @@ private slots:
         fill(dataSet, 4);
         DataGrid grid;
         grid.setDataSet(dataSet, columns());
+        // Qt's own checks of every notification the model sends on the way.
+        QAbstractItemModelTester tester(grid.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         dataSet.setRecNo(2);
         dataSet.deleteRow();
         QCOMPARE(grid.model()->rowCount(), 3);
@@ -77,6 +80,14 @@ private slots:
         dataSet.setFilter(Filter::equals("EMPRESA", Value(9)));
         dataSet.setFiltered(true);
         QCOMPARE(grid.model()->rowCount(), 1);
+        dataSet.setFiltered(false);
+        dataSet.append();
+        dataSet.cancel();
+        dataSet.first();
+        dataSet.edit();
+        dataSet.setText("NOME", QStringLiteral("RENOMEADA"));
+        dataSet.post();
+        QCOMPARE(grid.model()->index(0, 1).data().toString(), QStringLiteral("RENOMEADA"));
         dataSet.close();
         QCOMPARE(grid.model()->rowCount(), 0);
     }

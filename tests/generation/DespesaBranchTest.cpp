@@ -1,53 +1,25 @@
-#include "generation/DespesaBranch.h"
+#include "generation/logic/DespesaBranch.h"
 
+#include "MatchingRows.h"
 #include "core/dataset/DataSet.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <iomanip>
-#include <sstream>
 
 namespace siops {
 namespace {
 
-using Strings = std::vector<std::string>;
+using testing::SourceRow;
+using testing::Strings;
+using testing::loadCodeList;
+using testing::rowsOf;
 
 // The collector's health expense figures, per entity and code, as a summing source returns them.
-struct SourceRow {
-    int entity;
-    std::optional<std::string> code;
-    std::vector<std::optional<double>> amounts;
-};
-
 void loadSource(DataSet& source, ExpenseView view, ExpensePass pass, const std::vector<SourceRow>& rows)
 {
-    std::vector<FieldDef> fields{FieldDef::integer("EMPRESA"),
-                                 FieldDef::string(expenseKeyField(view), view == ExpenseView::ByCategory ? 14 : 3)};
-    for (const std::string& amount : expenseAmountSources(pass))
-        fields.push_back(FieldDef::float64(amount));
-    source.setFields(fields);
-    source.createDataSet();
-    source.beginLoad();
-    for (const SourceRow& row : rows) {
-        std::vector<Value> values{Value(row.entity), row.code ? Value(*row.code) : Value()};
-        for (const std::optional<double>& amount : row.amounts)
-            values.push_back(amount ? Value(*amount) : Value());
-        source.appendLoaded(std::move(values));
-    }
-    source.endLoad();
-}
-
-// A SIOPS code list in small: TIPO, CODIGO, DESCRICAO, CHAVE, TAG.
-void loadCodeList(DataSet& list, const Strings& codes)
-{
-    list.setFields({FieldDef::string("TIPO", 30), FieldDef::string("CODIGO", 30), FieldDef::string("DESCRICAO", 255),
-                    FieldDef::string("CHAVE", 30), FieldDef::string("TAG", 30)});
-    list.createDataSet();
-    list.beginLoad();
-    for (std::size_t i = 0; i < codes.size(); ++i)
-        list.appendLoaded({Value("1"), Value(codes[i]), Value("D" + codes[i]), Value("#"), Value("T" + std::to_string(i))});
-    list.endLoad();
+    const FieldDef code = FieldDef::string(expenseKeyField(view), view == ExpenseView::ByCategory ? 14 : 3);
+    testing::loadSource(source, code, expenseAmountSources(pass), rows);
 }
 
 void createGeneration(DataSet& generation, ExpenseView view)
@@ -61,30 +33,6 @@ void createGeneration(DataSet& generation, ExpenseView view)
     fields.push_back(FieldDef::string("TAG", 30));
     generation.setFields(fields);
     generation.createDataSet();
-}
-
-// Every visible row as "CODIGO CATEC TAG v1 v2 v3 v4 v5", amounts in cents, a NULL amount as "-".
-Strings rowsOf(DataSet& generation)
-{
-    Strings rows;
-    const bool withCatec = generation.findField("CATEC") >= 0;
-    for (generation.first(); !generation.eof(); generation.next()) {
-        std::ostringstream row;
-        row << std::fixed << std::setprecision(2);
-        row << generation.asString("CODIGO");
-        if (withCatec)
-            row << ' ' << generation.asString("CATEC");
-        row << ' ' << generation.asString("TAG");
-        for (const char* amount : {"VALOR1", "VALOR2", "VALOR3", "VALOR4", "VALOR5"}) {
-            row << ' ';
-            if (generation.isNull(amount))
-                row << '-';
-            else
-                row << generation.asFloat(amount);
-        }
-        rows.push_back(row.str());
-    }
-    return rows;
 }
 
 // One branch run over in-memory sources: the passes in order, each with its source rows.

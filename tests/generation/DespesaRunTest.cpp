@@ -2,7 +2,7 @@
 // small municipality (fixtures/SMALL_MUNICIPALITY.md), asserting the collector import files and
 // the intermediate dataset files byte for byte.
 
-#include "generation/GeracaoRun.h"
+#include "generation/logic/GenerationRun.h"
 
 #include "RunHarness.h"
 #include "builder/EmbeddedDatabase.h"
@@ -22,6 +22,8 @@
 
 namespace siops {
 namespace {
+
+using testing::Gauge;
 
 const QString kIbge = QStringLiteral("3552205");
 const QString kMissingPrevious = QStringLiteral(

@@ -4,12 +4,14 @@
 #include "core/base/MessageService.h"
 #include "data/Udm.h"
 #include "generation/UErros.h"
+#include "core/base/Error.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
@@ -242,6 +244,25 @@ private slots:
         showErrorReport(QStringLiteral("Erro 7"));
         QVERIFY(shown);
         QVERIFY(FrmErros == nullptr);
+    }
+
+    // An error that leaves the window's event loop still frees the window and its global.
+    void anErrorWhileShownFreesTheWindow()
+    {
+        QPointer<TFrmErros> shown;
+        QTimer::singleShot(0, [&] {
+            shown = FrmErros;
+            throw Error(QStringLiteral("falha"));
+        });
+        bool raised = false;
+        try {
+            showErrorReport(QStringLiteral("Erro 7"));
+        } catch (const Error&) {
+            raised = true;
+        }
+        QVERIFY(raised);
+        QVERIFY(FrmErros == nullptr);
+        QVERIFY(shown.isNull());
     }
 };
 

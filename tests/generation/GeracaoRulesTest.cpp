@@ -1,7 +1,7 @@
-#include "generation/ArquivoImportacao.h"
-#include "generation/GeracaoDados.h"
-#include "generation/GeracaoRun.h"
-#include "generation/ReceitaBranch.h"
+#include "generation/logic/ArquivoImportacao.h"
+#include "generation/logic/GeracaoDados.h"
+#include "generation/logic/GenerationRun.h"
+#include "generation/logic/ReceitaBranch.h"
 
 #include "../core/TestFiles.h"
 #include "core/RegionalSettings.h"
@@ -49,6 +49,33 @@ INSTANTIATE_TEST_SUITE_P(
                     VersionCase{RunKind::Bimestral, 2013, 4, "210", "_1320210_"},
                     VersionCase{RunKind::Bimestral, 2015, 0, "210", ""},
                     VersionCase{RunKind::Bimestral, 2016, 5, "210", ""}));
+
+TEST(BranchKinds, OneTableOfTheFactsOfEachKind)
+{
+    const struct {
+        BranchKind kind;
+        const char* codeList;
+        const char* intermediate;
+        const char* prefix;
+        const char* suffix;
+        bool dotted;
+    } cases[] = {
+        {BranchKind::Receita, "SIOPS_RECEITA.XML", "IMPORTAR_RECEITA_SIOPS", "EXP_03_M", "Receita_Adm_Direta.IMPT", true},
+        {BranchKind::Despesa, "SIOPS_DESPESA.XML", "IMPORTAR_DESPESA_SIOPS", "EXP_01_M", "Despesa_Adm_Direta.IMPT", true},
+        {BranchKind::SubFuncao, "SIOPS_DESPESA_SUB.XML", "IMPORTAR_DESPESA_SUB_SIOPS", "EXP_05_M",
+         "SubFuncao_Adm_Direta.IMPT", false},
+    };
+    ASSERT_EQ(branchKinds().size(), std::size(cases));
+    for (const auto& c : cases) {
+        const BranchFacts& facts = branchFacts(c.kind);
+        EXPECT_EQ(facts.kind, c.kind);
+        EXPECT_EQ(facts.codeListFile, QLatin1String(c.codeList));
+        EXPECT_EQ(facts.intermediateFile, QLatin1String(c.intermediate));
+        EXPECT_EQ(facts.importPrefix, QLatin1String(c.prefix));
+        EXPECT_EQ(facts.importSuffix, QLatin1String(c.suffix));
+        EXPECT_EQ(facts.dottedCodes, c.dotted) << c.prefix;
+    }
+}
 
 TEST(PassCaption, NamesTheBranchTheRunAndTheYear)
 {

@@ -1,8 +1,10 @@
 #include "Screens.h"
+#include "core/base/Error.h"
 #include "generation/UHelp.h"
 
 #include <QLabel>
 #include <QMainWindow>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -81,6 +83,25 @@ private slots:
                  qPrintable(QStringLiteral("%1,%2 against %3,%4").arg(centre.x()).arg(centre.y())
                                 .arg(main.frameGeometry().center().x()).arg(main.frameGeometry().center().y())));
         QCOMPARE(value->text(), QStringLiteral("3.1.0.2"));
+    }
+
+    // An error that leaves the window's event loop still frees the window and its global.
+    void anErrorWhileShownFreesTheWindow()
+    {
+        QPointer<TfrmHelp> shown;
+        QTimer::singleShot(0, [&] {
+            shown = frmHelp;
+            throw Error(QStringLiteral("falha"));
+        });
+        bool raised = false;
+        try {
+            showHelp();
+        } catch (const Error&) {
+            raised = true;
+        }
+        QVERIFY(raised);
+        QVERIFY(frmHelp == nullptr);
+        QVERIFY(shown.isNull());
     }
 };
 

@@ -13,7 +13,9 @@ namespace {
 
 const char* const kControls[] = {"edIBGE", "edEmpresa", "edVersao", "cboReferencia"};
 
-RegionalSettings brazilian()
+} // namespace
+
+RegionalSettings brazilianSettings()
 {
     RegionalSettings settings;
     settings.decimalSeparator = QStringLiteral(",");
@@ -23,48 +25,47 @@ RegionalSettings brazilian()
     return settings;
 }
 
-} // namespace
-
-void RecordingView::ESCREVE_ESTATUS(const QString& arq, const QString& condicao, int quantasLin, int erros)
+void RecordingView::runStarted()
 {
-    calls << QStringLiteral("%1|%2|%3|%4").arg(condicao, arq).arg(quantasLin).arg(erros);
+    running = true;
+    calls << QStringLiteral("running");
 }
 
-void RecordingView::setStatusCaption(const QString& caption)
+void RecordingView::displayCleared()
 {
-    calls << QStringLiteral("caption ") + caption;
+    progress[int(Gauge::Parte)] = progress[int(Gauge::Todos)] = 0;
+    calls << QStringLiteral("clear");
 }
 
-void RecordingView::setGaugeMaximum(Gauge gauge, int value)
+void RecordingView::passStarted(const QString& caption, int rows)
 {
-    maximum[int(gauge)] = value;
+    maximum[int(Gauge::Parte)] = rows;
+    progress[int(Gauge::Parte)] = 0;
+    calls << QStringLiteral("2|%1|0|0").arg(caption);
 }
 
-void RecordingView::setGaugeProgress(Gauge gauge, int value)
+void RecordingView::rowDone(int done, int rows)
 {
-    progress[int(gauge)] = value;
+    progress[int(Gauge::Parte)] = done;
+    maximum[int(Gauge::Parte)] = rows;
+}
+
+void RecordingView::passEnded(const QString& caption, PassStatus status, int rows, int passesDone, int passes)
+{
+    maximum[int(Gauge::Todos)] = passes;
+    progress[int(Gauge::Todos)] = passesDone;
+    calls << QStringLiteral("%1|%2|%3|0").arg(int(status)).arg(caption).arg(rows);
+}
+
+void RecordingView::refused(RunControl control)
+{
+    calls << QStringLiteral("focus ") + QLatin1String(kControls[int(control)]);
 }
 
 void RecordingView::processMessages()
 {
     if (onMessages)
         onMessages();
-}
-
-void RecordingView::clearRunDisplay()
-{
-    calls << QStringLiteral("clear");
-}
-
-void RecordingView::focusControl(RunControl control)
-{
-    calls << QStringLiteral("focus ") + QLatin1String(kControls[int(control)]);
-}
-
-void RecordingView::setRunning(bool on)
-{
-    running = on;
-    calls << (on ? QStringLiteral("running") : QStringLiteral("reset"));
 }
 
 void RecordingView::whileWaiting(const std::function<void()>& work)
@@ -78,6 +79,13 @@ void RecordingView::flagFileNotWritten(int items)
     calls << QStringLiteral("flag %1").arg(items);
 }
 
+void RecordingView::runEnded()
+{
+    progress[int(Gauge::Parte)] = progress[int(Gauge::Todos)] = 0;
+    running = false;
+    calls << QStringLiteral("reset");
+}
+
 QStringList RecordingView::statusCalls() const
 {
     QStringList status;
@@ -89,7 +97,7 @@ QStringList RecordingView::statusCalls() const
 }
 
 GenerationInstallation::GenerationInstallation(int year, std::initializer_list<int> databases)
-    : installation(QString::number(year)), regional(brazilian())
+    : installation(QString::number(year)), regional(brazilianSettings())
 {
     for (const int database : databases)
         fixture::createYearDatabase(installation.root() + QStringLiteral("ARQ%1").arg(database), database);

@@ -6,7 +6,7 @@
 #include "ScratchInstallation.h"
 #include "core/RegionalSettings.h"
 #include "core/base/MessageService.h"
-#include "generation/GeracaoRun.h"
+#include "generation/logic/GenerationRun.h"
 
 #include <QByteArray>
 #include <QString>
@@ -16,22 +16,26 @@
 
 namespace siops::testing {
 
-// The view of a run without widgets: every call it receives, in order, as a line of text.
+// The window's two gauges, as the recording view keeps them.
+enum class Gauge { Parte, Todos };
+
+// The view of a run without widgets: what the run says, in order, as lines of text, and the
+// gauges as the window would show them.
 class RecordingView : public GenerationView {
 public:
-    void ESCREVE_ESTATUS(const QString& arq, const QString& condicao, int quantasLin, int erros) override;
-    void setStatusCaption(const QString& caption) override;
-    void setGaugeMaximum(Gauge gauge, int maximum) override;
-    void setGaugeProgress(Gauge gauge, int progress) override;
-    void repaint() override {}
+    void runStarted() override;
+    void displayCleared() override;
+    void passStarted(const QString& caption, int rows) override;
+    void rowDone(int done, int rows) override;
+    void passEnded(const QString& caption, PassStatus status, int rows, int passesDone, int passes) override;
+    void refused(RunControl control) override;
     void processMessages() override;
-    void clearRunDisplay() override;
-    void focusControl(RunControl control) override;
-    void setRunning(bool running) override;
     void whileWaiting(const std::function<void()>& work) override;
     void flagFileNotWritten(int items) override;
+    void runEnded() override;
 
-    // The status calls ("2|caption|0|0"), the focus calls ("focus edIBGE"), the red flags of a
+    // The status items as the window writes them ("2|caption|0|0" when a pass starts,
+    // "1|caption|rows|0" when it ends), the focus calls ("focus edIBGE"), the red flags of a
     // file not written ("flag 2") and the others.
     QStringList calls;
     QStringList statusCalls() const;
@@ -41,6 +45,10 @@ public:
     // Runs at every turn of the event loop the run allows (tests that act in the middle of a run).
     std::function<void()> onMessages;
 };
+
+// The regional settings of a Brazilian workstation: "," for decimals, "." for thousands and the
+// short date format "dd/mm/yyyy" that the generation windows set.
+RegionalSettings brazilianSettings();
 
 // A local installation of the exercise `year` with the fixture databases of the years asked
 // for, the sample code lists in its auxiliary-tables folder and an empty output folder, under

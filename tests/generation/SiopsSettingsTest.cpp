@@ -1,4 +1,4 @@
-#include "generation/SiopsSettings.h"
+#include "generation/logic/SiopsSettings.h"
 
 #include "../core/TestFiles.h"
 

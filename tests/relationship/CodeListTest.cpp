@@ -1,4 +1,4 @@
-#include "relationship/CodeList.h"
+#include "relationship/logic/CodeList.h"
 #include "relationship/URelacionar.h"
 
 #include "ScratchInstallation.h"

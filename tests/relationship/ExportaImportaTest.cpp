@@ -1,4 +1,4 @@
-#include "relationship/ExportaImporta.h"
+#include "relationship/logic/ExportaImporta.h"
 
 #include "Pages.h"
 #include "builder/FixtureDatabase.h"

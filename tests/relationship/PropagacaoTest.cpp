@@ -1,10 +1,10 @@
-#include "relationship/Propagacao.h"
+#include "relationship/logic/Propagacao.h"
 
 #include "Pages.h"
 #include "core/base/MessageService.h"
 #include "core/dataset/DataSet.h"
-#include "relationship/AccountPrefixWalk.h"
-#include "relationship/RelacionarPages.h"
+#include "relationship/logic/AccountPrefixWalk.h"
+#include "relationship/logic/RelacionarPages.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +79,7 @@ protected:
     void choose(RelacionarTipo tipo, const std::string& codigo, const std::string& tag = "R01")
     {
         picker.answer = PickedCode{codigo, tag};
-        chooseCodeByHand(page, tipo, tabdef.folder + relacionarCodeListFile(tipo), picker.picker());
+        chooseCodeByHand(page, tipo, tabdef.folder + relacionarKind(tipo).codeListFile, picker.picker());
     }
 };
 

@@ -1,4 +1,4 @@
-#include "relationship/RelacionamentoAutomatico.h"
+#include "relationship/logic/RelacionamentoAutomatico.h"
 
 #include "Pages.h"
 #include "ScratchDatabase.h"
@@ -7,7 +7,7 @@
 #include "core/base/MessageService.h"
 #include "core/db/ProductLogin.h"
 #include "core/db/SqlDataSet.h"
-#include "relationship/RelacionarPages.h"
+#include "relationship/logic/RelacionarPages.h"
 
 #include <gtest/gtest.h>
 
@@ -167,7 +167,7 @@ protected:
     void run(DataSet& page, RelacionarTipo tipo, Connection& connection, bool previousExercise)
     {
         temp = std::make_unique<SqlDataSet>(connection);
-        runAutomaticRelationship({page, tipo, previousExercise, *temp, cdsXML, tabdef.folder + relacionarCodeListFile(tipo),
+        runAutomaticRelationship({page, tipo, previousExercise, *temp, cdsXML, tabdef.folder + relacionarKind(tipo).codeListFile,
                                   [this] { return mexer; },
                                   [this](const std::function<void()>& work) {
                                       ++queries;

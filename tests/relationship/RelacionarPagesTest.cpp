@@ -1,10 +1,10 @@
-#include "relationship/RelacionarPages.h"
+#include "relationship/logic/RelacionarPages.h"
 
 #include "ScratchDatabase.h"
 #include "builder/EmbeddedDatabase.h"
 #include "builder/FixtureDatabase.h"
 #include "core/base/Error.h"
-#include "core/db/Transaction.h"
+#include "core/db/TransactionScope.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -54,7 +54,7 @@ void screenshot(QWidget* window, const char* name)
 // Opens the editor on a kind as the main window's menu does; true once it is on the screen.
 bool shownOn(TFRelacionar& editor, RelacionarTipo tipo)
 {
-    prepareRelacionar(editor, relacionarEntry(tipo));
+    prepareRelacionar(editor, relacionarKind(tipo));
     editor.show();
     return QTest::qWaitForWindowExposed(&editor);
 }

@@ -8,7 +8,7 @@
 #include "data/Udm.h"
 #include "dialogs/PageControl.h"
 #include "dialogs/UAguardeVista.h"
-#include "relationship/CodeList.h"
+#include "relationship/logic/CodeList.h"
 
 #include <QAction>
 #include <QApplication>
@@ -93,7 +93,7 @@ class URelacionarTest : public QObject {
     {
         data_ = std::make_unique<Tdm>();
         editor_ = std::make_unique<TFRelacionar>(*data_);
-        prepareRelacionar(*editor_, relacionarEntry(tipo));
+        prepareRelacionar(*editor_, relacionarKind(tipo));
         editor_->show();
         return *editor_;
     }
@@ -160,7 +160,7 @@ private slots:
         TFRelacionar& editor = open(tipo);
 
         QCOMPARE(editor.windowTitle(), QStringLiteral("(QORA - SIOPS)"));
-        QCOMPARE(editor.lblTitulo->text(), relacionarEntry(tipo).title);
+        QCOMPARE(editor.lblTitulo->text(), relacionarKind(tipo).title);
         QCOMPARE(editor.RzPageControlTipo->currentWidget()->objectName(), sheet);
         for (int tab = 0; tab < 3; ++tab)
             QVERIFY(!editor.RzPageControlTipo->isTabVisible(tab));
@@ -486,7 +486,7 @@ private slots:
             FRelacionar->btncancelar->click();
         });
         watcher.start(10);
-        openRelacionar(*data_, relacionarEntry(RelacionarTipo::Despesa), nullptr);
+        openRelacionar(*data_, relacionarKind(RelacionarTipo::Despesa), nullptr);
         QCOMPARE(seen, QStringLiteral("Relacionamento dos Códigos SIOPS [DESPESA]|9 Registro Encontrados..."));
         QCOMPARE(FRelacionar, nullptr);
     }
@@ -509,7 +509,7 @@ private slots:
                 FRelacionar->btncancelar->click();
         });
         watchdog.start(5000);
-        openRelacionar(*data_, relacionarEntry(RelacionarTipo::Receita), nullptr);
+        openRelacionar(*data_, relacionarKind(RelacionarTipo::Receita), nullptr);
         QVERIFY(!leftOpen);
         QCOMPARE(FRelacionar, nullptr);
         QCOMPARE(messages_->shown().size(), size_t(1));

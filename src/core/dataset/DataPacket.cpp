@@ -14,8 +14,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace siops {
 
@@ -462,11 +466,15 @@ struct PacketField {
     bool widthGiven = false;
 };
 
+// Told where the reader stands once it will not read again what lies before.
+using ReadPast = std::function<void(const char* upTo)>;
+
 // Reads a packet's elements into a dataset in one pass over its bytes: the fields when FIELDS
 // ends, then each ROW straight into the dataset's own storage.
 class PacketReader {
 public:
-    PacketReader(DataSet& dataSet, std::string_view text) : dataSet_(dataSet), text_(text), scanner_(text) {}
+    PacketReader(DataSet& dataSet, std::string_view text, ReadPast readPast = {})
+        : dataSet_(dataSet), text_(text), scanner_(text), readPast_(std::move(readPast)), lastReadPast_(text.data()) {}
 
     void read() {
         bool packetSeen = false;
@@ -681,6 +689,16 @@ private:
                 expected = f + 1;
             }
         }
+        tellReadPast();
+    }
+
+    // Every megabyte or so of rows, the bytes before the row just read are done with.
+    void tellReadPast() {
+        constexpr std::ptrdiff_t step = 1 << 20;
+        if (readPast_ && scanner_.position() - lastReadPast_ >= step) {
+            lastReadPast_ = scanner_.position();
+            readPast_(lastReadPast_);
+        }
     }
 
     // An attribute's value with its references replaced; where it stands when it has none.
@@ -715,6 +733,8 @@ private:
     std::vector<ChangeLogEntry> log_;
     const char* deferredRows_ = nullptr;  // where the rows begin when they stood before the fields
     std::string text_buffer_;             // a value with its references replaced
+    ReadPast readPast_;
+    const char* lastReadPast_;
 };
 
 // Skips what may stand before the first "<" and tells whether the text is UTF-8.
@@ -839,7 +859,9 @@ std::string writeDataPacket(DataSet& dataSet) {
     return out;
 }
 
-void readDataPacket(DataSet& dataSet, std::string_view packet) {
+namespace {
+
+void readPacket(DataSet& dataSet, std::string_view packet, const ReadPast& readPast) {
     dataSet.close();
     try {
         bool utf8 = false;
@@ -847,13 +869,61 @@ void readDataPacket(DataSet& dataSet, std::string_view packet) {
         std::string converted;
         if (utf8 || (declaresUtf8(text) && isValidUtf8(text))) {
             converted = toAnsi(QString::fromUtf8(text.data(), qsizetype(text.size())));
-            text = converted;
+            if (readPast)
+                readPast(packet.data() + packet.size());
+            PacketReader(dataSet, converted).read();
+        } else {
+            PacketReader(dataSet, text, readPast).read();
         }
-        PacketReader(dataSet, text).read();
     } catch (...) {
         dataSet.close();
         throw;
     }
+}
+
+// A packet file's bytes mapped into memory instead of copied into it. The reader goes through
+// them once, and the pages it has read past are given back as it goes (they stay in the
+// system's file cache, and would be read in again if touched), so a large file never stands in
+// the process's memory whole beside the dataset it fills. A file that cannot be mapped is read.
+class PacketFileBytes {
+public:
+    explicit PacketFileBytes(QFile& file) {
+        if (file.size() == 0)
+            return;
+        if (uchar* mapped = file.map(0, file.size())) {
+            bytes_ = {reinterpret_cast<const char*>(mapped), std::size_t(file.size())};
+            mapped_ = true;
+            givenBack_ = std::uintptr_t(mapped);
+            return;
+        }
+        read_ = file.readAll();
+        bytes_ = {read_.constData(), std::size_t(read_.size())};
+    }
+
+    std::string_view bytes() const { return bytes_; }
+
+    // Gives back the whole pages that lie before `upTo`.
+    void readPast(const char* upTo) {
+        if (!mapped_)
+            return;
+        static const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+        const std::uintptr_t end = std::uintptr_t(upTo) / page * page;
+        if (end > givenBack_)
+            madvise(reinterpret_cast<void*>(givenBack_), end - givenBack_, MADV_DONTNEED);
+        givenBack_ = std::max(givenBack_, end);
+    }
+
+private:
+    std::string_view bytes_;
+    bool mapped_ = false;
+    std::uintptr_t givenBack_ = 0;  // the pages before it are given back; a mapping begins on a page
+    QByteArray read_;
+};
+
+} // namespace
+
+void readDataPacket(DataSet& dataSet, std::string_view packet) {
+    readPacket(dataSet, packet, {});
 }
 
 void saveToFile(DataSet& dataSet, const QString& path) {
@@ -868,9 +938,9 @@ void loadFromFile(DataSet& dataSet, const QString& path) {
         throw Error(QStringLiteral("Arquivo não encontrado: %1").arg(path));
     if (!file.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("Não foi possível abrir o arquivo %1: %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
+    PacketFileBytes bytes(file);
     try {
-        readDataPacket(dataSet, std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        readPacket(dataSet, bytes.bytes(), [&bytes](const char* upTo) { bytes.readPast(upTo); });
     } catch (const Error& error) {
         dataSet.close();
         throw Error(QStringLiteral("%1 (arquivo %2)").arg(error.text(), path));

@@ -742,8 +742,12 @@ void DataSet::rebuildView() {
             if (passesFilter(row))
                 view_.push_back(row);
     }
-    if (!indexFields_.empty())
-        std::sort(view_.begin(), view_.end(), [this](std::uint32_t a, std::uint32_t b) { return viewLess(a, b); });
+    if (indexFields_.empty())
+        return;
+    // A query that ordered its rows as the index does (a page reopened) needs one pass, not a sort.
+    const auto less = [this](std::uint32_t a, std::uint32_t b) { return viewLess(a, b); };
+    if (!std::is_sorted(view_.begin(), view_.end(), less))
+        std::sort(view_.begin(), view_.end(), less);
 }
 
 void DataSet::refreshView(std::vector<int> indexFields, Filter::Bound filter, bool keepCurrentRow) {

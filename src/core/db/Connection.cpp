@@ -4,6 +4,8 @@
 #include "core/db/FirebirdApi.h"
 #include "core/db/Statement.h"
 
+#include <utility>
+
 namespace siops {
 namespace {
 
@@ -112,12 +114,23 @@ struct Connection::Attachment {
     }
 };
 
-ConnectionLost::ConnectionLost(const Error& cause)
-    : Error(QStringLiteral("A conexão com a base de dados foi perdida: o servidor foi parado, a conexão foi "
-                           "encerrada ou a rede falhou. A operação em andamento foi desfeita; a próxima "
-                           "operação conectará novamente.\n")
-                + cause.text(),
-            cause.engineCode())
+namespace {
+
+QString lostConnectionText(bool transactionUndone)
+{
+    QString text = QStringLiteral("A conexão com a base de dados foi perdida: o servidor foi parado, a conexão foi "
+                                  "encerrada ou a rede falhou. ");
+    if (transactionUndone)
+        text += QStringLiteral("A gravação em andamento foi desfeita pelo servidor: nenhuma alteração dela ficou "
+                               "gravada. ");
+    return text + QStringLiteral("A próxima operação conectará novamente.\n");
+}
+
+} // namespace
+
+ConnectionLost::ConnectionLost(const Error& cause, bool transactionUndone)
+    : Error(lostConnectionText(transactionUndone) + cause.text(), cause.engineCode()),
+      transactionUndone_(transactionUndone)
 {
 }
 
@@ -146,6 +159,7 @@ void Connection::connect()
     auto attachment = std::make_unique<Attachment>();
     attachment->handle = attach(params_);
     attachment_ = std::move(attachment);
+    checkAtNextUse_ = false;
 }
 
 void Connection::create(const DatabaseLayout& layout)
@@ -176,22 +190,47 @@ void Connection::disconnect()
 }
 
 template <class Work>
-auto Connection::guarded(Work&& work) -> decltype(work())
+auto Connection::guarded(Work&& work, bool lossUndoesTransaction) -> decltype(work())
 {
     try {
         return work();
     } catch (const Error& error) {
         if (!connected() || !fb::meansLostAttachment(error.engineCode()))
             throw;
-        // The handles of a lost attachment are only given back: the server has dropped the
-        // attachment and rolled back its transactions.
+        lost(error, lossUndoesTransaction && inTransaction());
+    }
+}
+
+void Connection::lost(const Error& cause, bool transactionUndone)
+{
+    // The handles of a lost attachment are only given back: the server has dropped the
+    // attachment and rolled back its transactions.
+    attachment_.reset();
+    if (onLost_)
+        onLost_();
+    throw ConnectionLost(cause, transactionUndone);
+}
+
+void Connection::dropIfDead()
+{
+    if (!std::exchange(checkAtNextUse_, false) || !connected())
+        return;
+    try {
+        fb::call([&](ThrowStatusWrapper* st) { attachment_->handle->ping(st); });
+    } catch (const Error& error) {
+        if (!fb::meansLostAttachment(error.engineCode()))
+            throw;
+        // A transaction left open lost its writes with the attachment: that is told.
+        if (attachment_->transaction)
+            lost(error, true);
+        // Nothing ran on it: the connect that follows replaces it without a word.
         attachment_.reset();
-        throw ConnectionLost(error);
     }
 }
 
 Connection::Attachment& Connection::attachment()
 {
+    dropIfDead();
     try {
         connect();
     } catch (const Abort& abort) {
@@ -221,7 +260,9 @@ void Connection::commit()
 {
     if (!inTransaction())
         throw Error(QStringLiteral("Não há transação ativa nesta conexão"));
-    guarded([&] { commitAndRelease(attachment_->transaction); });
+    // Whether the server committed before the attachment went cannot be told: a loss here
+    // claims nothing about the save's writes.
+    guarded([&] { commitAndRelease(attachment_->transaction); }, false);
 }
 
 void Connection::rollback()

@@ -31,13 +31,21 @@ struct DatabaseLayout {
 };
 
 // The attachment of a connection went away while in use: the server was stopped or shut the
-// database down, an administrator cut the attachment, or the network failed. Whatever was
-// running on it is undone by the server (an open transaction with it), the connection is
-// disconnected, and its next use connects afresh. The text tells the user so in the module's
-// words, followed by the engine's own; the engine's code comes along.
+// database down, an administrator cut the attachment, or the network failed. The connection is
+// disconnected and its next use connects afresh. The server undoes an open transaction with
+// the attachment: when one was open (a save writing its rows) the text says that the save was
+// undone, and otherwise it claims nothing of the kind, since a query has nothing to undo. The
+// text tells the user what happened in the module's words, followed by the engine's own; the
+// engine's code comes along.
 class ConnectionLost : public Error {
 public:
-    explicit ConnectionLost(const Error& cause);
+    ConnectionLost(const Error& cause, bool transactionUndone);
+
+    // Whether an open transaction was lost with the attachment, and with it its writes.
+    bool transactionUndone() const { return transactionUndone_; }
+
+private:
+    bool transactionUndone_;
 };
 
 // One attachment to a Firebird database, in SQL dialect 3, with texts travelling as the
@@ -51,7 +59,10 @@ public:
 // of failing at once.
 //
 // When the attachment turns out to be lost, the call that found it raises ConnectionLost and
-// the connection is disconnected (the open transaction gone with it).
+// the connection is disconnected (the open transaction gone with it). An attachment that may
+// have died while nobody used it (checkAtNextUse) is checked first instead: a dead one with no
+// transaction open is dropped without a word and the connection attaches afresh, since nothing
+// was lost with it.
 class Connection {
 public:
     // Runs before every connect; may change the parameters. Raising siops::Abort cancels the
@@ -79,6 +90,13 @@ public:
     // Rolls back an open transaction and detaches; does nothing when not connected. A lost
     // attachment is simply dropped.
     void disconnect();
+    // The attachment may have died since its last use (the module sat idle while the server
+    // restarted): the next statement or transaction first asks the server whether it is still
+    // there, which costs one round trip.
+    void checkAtNextUse() { checkAtNextUse_ = true; }
+    // Runs whenever a call finds the attachment lost, after the connection has dropped it and
+    // before ConnectionLost goes on to the caller.
+    void setOnLost(std::function<void()> handler) { onLost_ = std::move(handler); }
 
     // The transaction of a save that writes several rows as one.
     bool inTransaction() const;
@@ -104,17 +122,25 @@ public:
 private:
     struct Attachment;
     Attachment& attachment(); // connecting first when needed
+    // Drops a dead attachment that checkAtNextUse asked about; raises ConnectionLost when a
+    // transaction died with it.
+    void dropIfDead();
+    // Drops the attachment the engine called lost and says so.
+    [[noreturn]] void lost(const Error& cause, bool transactionUndone);
     // Runs work on the attachment; when the engine says the attachment is lost, drops it and
-    // raises ConnectionLost.
+    // raises ConnectionLost, telling whether an open transaction went with it (a commit that
+    // failed so leaves that unknown, and says nothing).
     template <class Work>
-    auto guarded(Work&& work) -> decltype(work());
+    auto guarded(Work&& work, bool lossUndoesTransaction = true) -> decltype(work());
     // Runs one statement (see Attachment::run), connecting first when needed.
     template <class Work>
     auto runStatement(Work&& work);
 
     ConnectionParams params_;
     BeforeConnect beforeConnect_;
+    std::function<void()> onLost_;
     std::unique_ptr<Attachment> attachment_;
+    bool checkAtNextUse_ = false;
 };
 
 } // namespace siops

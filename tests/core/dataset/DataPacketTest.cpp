@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -448,19 +449,59 @@ TEST_F(DataPacketFileTest, MissingFileIsReportedAndLeavesTheDatasetClosed) {
     EXPECT_FALSE(ds.isActive());
 }
 
-TEST_F(DataPacketFileTest, InvalidFileNamesTheFile) {
-    QFile file(path("ruim.xml"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("nada");
-    file.close();
-    DataSet ds;
-    try {
-        loadFromFile(ds, path("ruim.xml"));
-        FAIL();
-    } catch (const Error& error) {
-        EXPECT_TRUE(error.text().contains(QStringLiteral("ruim.xml"))) << error.what();
+TEST_F(DataPacketFileTest, InvalidOrEmptyFileNamesTheFile) {
+    for (const char* content : {"nada", ""}) {
+        QFile file(path("ruim.xml"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+        file.close();
+        DataSet ds;
+        try {
+            loadFromFile(ds, path("ruim.xml"));
+            ADD_FAILURE() << "'" << content << "' was read";
+        } catch (const Error& error) {
+            EXPECT_TRUE(error.text().contains(QStringLiteral("ruim.xml"))) << error.what();
+        }
+        EXPECT_FALSE(ds.isActive());
     }
-    EXPECT_FALSE(ds.isActive());
+}
+
+// A file of several megabytes is read in passes over its mapped bytes, the pages behind the
+// reader given back as it goes: its rows come back as from the same bytes in memory, whether
+// the rows follow the fields, stand before them, or come as UTF-8 to be converted first.
+TEST_F(DataPacketFileTest, LargeFilesLoadAsTheirBytesInMemoryInEveryForm) {
+    DataSet written;
+    written.setFields({FieldDef::string("CODIGO", 30), FieldDef::string("DESCRICAO", 255), FieldDef::float64("VALOR1")});
+    written.createDataSet();
+    for (int i = 0; i < 40000; ++i) {
+        written.append();
+        written.setString("CODIGO", "4" + std::to_string(1000000 + i));
+        written.setString("DESCRICAO", "Receita de Transfer\xEAncias e Servi\xE7os da Sa\xFA" "de n\xBA " + std::to_string(i));
+        written.setFloat("VALOR1", i * 1.25);
+        written.post();
+    }
+    const std::string packet = writeDataPacket(written);
+    ASSERT_GT(packet.size(), std::size_t(4) << 20);
+    const std::size_t rowsAt = packet.find("<ROWDATA>");
+    const std::size_t rowsEnd = packet.find("</ROWDATA>") + std::strlen("</ROWDATA>");
+    const std::string rowsFirst = "<DATAPACKET Version=\"2.0\">" + packet.substr(rowsAt, rowsEnd - rowsAt) +
+                                  packet.substr(packet.find("<METADATA>"), rowsAt - packet.find("<METADATA>")) +
+                                  "</DATAPACKET>";
+    const QString utf8 = QString::fromLatin1(packet.data(), qsizetype(packet.size()))
+                             .replace(QStringLiteral("standalone="), QStringLiteral("encoding=\"UTF-8\" standalone="));
+    const std::string forms[] = {packet, rowsFirst, "\xEF\xBB\xBF" + utf8.toUtf8().toStdString()};
+    for (const std::string& form : forms) {
+        QFile file(path("grande.xml"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(form.data(), qint64(form.size())), qint64(form.size()));
+        file.close();
+        DataSet fromFile, fromBytes;
+        loadFromFile(fromFile, path("grande.xml"));
+        readDataPacket(fromBytes, form);
+        EXPECT_EQ(fromFile.recordCount(), 40000);
+        EXPECT_EQ(visibleRows(fromFile), visibleRows(fromBytes));
+        EXPECT_EQ(writeDataPacket(fromFile), packet);
+    }
 }
 
 TEST_F(DataPacketFileTest, FileThatCannotBeCreatedIsReported) {

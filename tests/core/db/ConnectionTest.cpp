@@ -303,6 +303,8 @@ TEST_F(ConnectionOnAccounts, TransactionsReadCommittedWorkAndWaitForARowAnotherH
     EXPECT_EQ(count(QStringLiteral("NOME = 'dele'")), 1);
 }
 
+const QString kUndone = QStringLiteral("A gravação em andamento foi desfeita pelo servidor");
+
 // An administrator cuts the attachment (as a stopped server or a broken network would end
 // it): the next use says the connection was lost, and the one after connects afresh.
 TEST(Connection, ALostAttachmentIsReportedAndTheNextUseConnectsAfresh)
@@ -324,6 +326,9 @@ TEST(Connection, ALostAttachmentIsReportedAndTheNextUseConnectsAfresh)
     } catch (const ConnectionLost& lost) {
         EXPECT_TRUE(lost.text().startsWith(QStringLiteral("A conexão com a base de dados foi perdida")))
             << lost.text().toStdString();
+        // The transaction that was writing went with the attachment, and the text says so.
+        EXPECT_TRUE(lost.transactionUndone());
+        EXPECT_TRUE(lost.text().contains(kUndone)) << lost.text().toStdString();
         EXPECT_NE(lost.engineCode(), 0);
     }
     EXPECT_FALSE(connection.connected());
@@ -346,9 +351,60 @@ TEST(Connection, ADatasetOpenedOnACutAttachmentSaysTheConnectionWasLost)
     testing::cutAttachment(connection);
 
     SqlDataSet rows(connection, QStringLiteral("SELECT A FROM T"));
-    EXPECT_THROW(rows.open(), ConnectionLost);
+    try {
+        rows.open();
+        FAIL() << "no error";
+    } catch (const ConnectionLost& lost) {
+        // A query has nothing to undo: the text claims nothing of the kind.
+        EXPECT_FALSE(lost.transactionUndone());
+        EXPECT_FALSE(lost.text().contains(QStringLiteral("desfeita"))) << lost.text().toStdString();
+    }
     EXPECT_FALSE(connection.connected());
     EXPECT_NO_THROW(rows.open());
+    connection.disconnect();
+    EXPECT_EQ(database.otherAttachments(), 0);
+}
+
+// The module sat idle while the attachment died (a server restarted overnight): the next use
+// finds it dead before using it and attaches afresh without a word; a transaction that died
+// with it is told, since its writes are gone.
+TEST(Connection, AnAttachmentThatDiedWhileIdleIsFoundBeforeTheNextUse)
+{
+    ScratchDatabase database{{QStringLiteral("CREATE TABLE T (A INTEGER)")}};
+    Connection connection;
+    int connects = 0;
+    int losses = 0;
+    connection.setBeforeConnect([&](Connection& self) {
+        ++connects;
+        self.params() = database.params();
+    });
+    connection.setOnLost([&] { ++losses; });
+
+    connection.connect();
+    testing::cutAttachment(connection);
+    connection.checkAtNextUse();
+    EXPECT_TRUE(connection.select(QStringLiteral("SELECT A FROM T")).rows.empty());
+    EXPECT_EQ(connects, 2);
+
+    connection.startTransaction();
+    connection.execute(QStringLiteral("INSERT INTO T VALUES (1)"));
+    testing::cutAttachment(connection);
+    connection.checkAtNextUse();
+    try {
+        connection.execute(QStringLiteral("INSERT INTO T VALUES (2)"));
+        FAIL() << "no error";
+    } catch (const ConnectionLost& lost) {
+        EXPECT_TRUE(lost.transactionUndone());
+    }
+    EXPECT_EQ(losses, 1);
+    EXPECT_FALSE(connection.inTransaction());
+    EXPECT_TRUE(connection.select(QStringLiteral("SELECT A FROM T")).rows.empty());
+    EXPECT_EQ(connects, 3);
+
+    // Without the check, a dead attachment is found by the call that uses it.
+    testing::cutAttachment(connection);
+    EXPECT_THROW(connection.select(QStringLiteral("SELECT A FROM T")), ConnectionLost);
+    EXPECT_EQ(losses, 2);
     connection.disconnect();
     EXPECT_EQ(database.otherAttachments(), 0);
 }

@@ -1,10 +1,6 @@
-// The client/server group: the module against a real Firebird server on this machine's
-// loopback, reached as "host:path" the way a workstation reaches the product family's Linux
-// server. scripts/test.sh starts the server with scripts/firebird-server.sh, which builds the
-// two yearly databases on the server's side and writes a "QORA.INI" in client/server mode into
-// the folder that SIOPS_SERVER_INI_FOLDER names. Without a server the group is skipped, except
-// in CI, where it must run.
+// The module's connections, datasets and saves against the test run's Firebird server.
 
+#include "ClientServer.h"
 #include "ScratchDatabase.h"
 #include "ScratchInstallation.h"
 #include "builder/FixtureDatabase.h"
@@ -14,6 +10,7 @@
 #include "core/db/Provider.h"
 #include "data/Udm.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -21,61 +18,22 @@ namespace siops {
 namespace {
 
 using Rows = std::vector<std::vector<Value>>;
+using testing::ClientServer;
 using testing::sumsOfYear;
 
-class ClientServer : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        const QString problem = serverProblem();
-        if (problem.isEmpty())
-            return;
-        if (!qEnvironmentVariableIsEmpty("CI"))
-            FAIL() << problem.toStdString();
-        GTEST_SKIP() << problem.toStdString();
-    }
-
-    void TearDown() override { setExecutableFolder(QString()); }
-
-    // The current exercise's database as the configuration places it: "host:path".
-    static QString currentDatabase() { return RETORNA_CAMINHO(QStringLiteral("B")) + QStringLiteral("QORA2014.FDB"); }
-
-    // How a connection's attachment reached its database, and which file it opened there.
-    static std::vector<Value> attachmentOf(Connection& connection)
-    {
-        return connection
-            .selectAsText(QStringLiteral("SELECT A.MON$REMOTE_PROTOCOL, D.MON$DATABASE_NAME FROM MON$ATTACHMENTS A "
-                                         "CROSS JOIN MON$DATABASE D WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION"))
-            .rows.at(0);
-    }
-
-    ScopedScriptedMessages messages;
-
-private:
-    // Why the group cannot run here; the empty text when the server answers.
-    static QString serverProblem()
-    {
-        const QString folder = qEnvironmentVariable("SIOPS_SERVER_INI_FOLDER");
-        if (folder.isEmpty())
-            return QStringLiteral("No Firebird server for this run: scripts/test.sh starts one "
-                                  "(scripts/firebird-server.sh) and sets SIOPS_SERVER_INI_FOLDER.");
-        setExecutableFolder(folder + QStringLiteral("/"));
-        Connection probe;
-        probe.params() = productLogin(currentDatabase());
-        try {
-            probe.connect();
-        } catch (const Error& error) {
-            return QStringLiteral("The Firebird server does not open %1: %2").arg(currentDatabase(), error.text());
-        }
-        return {};
-    }
-};
+// The path of a "host/port:path" location as the server names the file.
+QString onServer(const QString& location)
+{
+    return location.mid(location.indexOf(u':') + 1);
+}
 
 TEST_F(ClientServer, BothConnectionsAttachToTheServerAsHostAndPath)
 {
     const QString current = RETORNA_CAMINHO(QStringLiteral("B"));
     const QString previous = RETORNA_CAMINHO(QStringLiteral("BA"));
-    ASSERT_TRUE(current.startsWith(QStringLiteral("localhost:/"))) << current.toStdString();
+    // The server of the test run listens on a port of its own: "localhost/<port>:/...".
+    ASSERT_TRUE(QRegularExpression(QStringLiteral("^localhost/[0-9]+:/")).match(current).hasMatch())
+        << current.toStdString();
     ASSERT_TRUE(current.endsWith(QStringLiteral("/ARQ2014/"))) << current.toStdString();
     ASSERT_EQ(previous, QString(current).replace(QStringLiteral("ARQ2014"), QStringLiteral("ARQ2013")));
 
@@ -83,12 +41,12 @@ TEST_F(ClientServer, BothConnectionsAttachToTheServerAsHostAndPath)
     EXPECT_EQ(module.qrCliente.asInteger("MEXER"), 2014);
     EXPECT_EQ(module.Conexao.params().database, current + QStringLiteral("QORA2014.FDB"));
     EXPECT_EQ(attachmentOf(module.Conexao),
-              (std::vector<Value>{Value("TCPv4"), Value(current.mid(10).toStdString() + "QORA2014.FDB")}));
+              (std::vector<Value>{Value("TCPv4"), Value(onServer(current).toStdString() + "QORA2014.FDB")}));
 
     sumsOfYear(module.cdsSUB_ANT, 2013);
     EXPECT_EQ(module.ConexaoAnt.params().database, previous + QStringLiteral("QORA2013.FDB"));
     EXPECT_EQ(attachmentOf(module.ConexaoAnt),
-              (std::vector<Value>{Value("TCPv4"), Value(previous.mid(10).toStdString() + "QORA2013.FDB")}));
+              (std::vector<Value>{Value("TCPv4"), Value(onServer(previous).toStdString() + "QORA2013.FDB")}));
     EXPECT_TRUE(messages.shown().empty());
 }
 
