@@ -2,8 +2,8 @@
 // environment as at a real start (no test replaces the regional settings here). CTest runs
 // each case in the environment that its name says.
 
-#include "generation/ArquivoImportacao.h"
-#include "generation/GeracaoDados.h"
+#include "generation/logic/ArquivoImportacao.h"
+#include "generation/logic/GeracaoDados.h"
 
 #include "core/RegionalSettings.h"
 #include "core/base/Ansi.h"
