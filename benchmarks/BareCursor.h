@@ -20,7 +20,8 @@ public:
     // Fills the statement's input message (its parameters), given the message's layout.
     using Input = std::function<std::vector<unsigned char>(Firebird::ThrowStatusWrapper*, Firebird::IMessageMetadata*)>;
 
-    explicit BareCursor(const ConnectionParams& params) {
+    explicit BareCursor(const ConnectionParams& params)
+    {
         fb::call([&](Firebird::ThrowStatusWrapper* st) {
             const fb::XpbRef dpb(fb::util()->getXpbBuilder(st, Firebird::IXpbBuilder::DPB, nullptr, 0));
             dpb->insertString(st, isc_dpb_user_name, params.userName.toUtf8().constData());
@@ -34,7 +35,8 @@ public:
                                                        dpb->getBufferLength(st), dpb->getBuffer(st)));
         });
     }
-    ~BareCursor() {
+    ~BareCursor()
+    {
         fb::call([&](Firebird::ThrowStatusWrapper* st) { attachment_->detach(st); });
         fb::consumed(attachment_);
     }
@@ -42,7 +44,8 @@ public:
     BareCursor& operator=(const BareCursor&) = delete;
 
     // Runs the statement and fetches every row; returns how many.
-    long fetchAll(const std::string& sql, const Input& input = {}) {
+    long fetchAll(const std::string& sql, const Input& input = {})
+    {
         return fb::call([&](Firebird::ThrowStatusWrapper* st) {
             const fb::XpbRef tpb(fb::util()->getXpbBuilder(st, Firebird::IXpbBuilder::TPB, nullptr, 0));
             for (const int tag : {isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_wait})

@@ -15,11 +15,13 @@ namespace {
 
 constexpr int rowCount = 100000;
 
-double fastest(const std::vector<double>& runs) {
+double fastest(const std::vector<double>& runs)
+{
     return *std::min_element(runs.begin(), runs.end());
 }
 
-double slowest(const std::vector<double>& runs) {
+double slowest(const std::vector<double>& runs)
+{
     return *std::max_element(runs.begin(), runs.end());
 }
 
@@ -27,16 +29,19 @@ double slowest(const std::vector<double>& runs) {
 #define MEDIAN_WITH_RANGE                                                                                              \
     Repetitions(9)->ReportAggregatesOnly(true)->ComputeStatistics("min", fastest)->ComputeStatistics("max", slowest)
 
-std::string code(int n) {
+std::string code(int n)
+{
     return siops::bench::generationCode(n);
 }
 
-const std::string& packet() {
+const std::string& packet()
+{
     static const std::string bytes = siops::bench::generationPacket(rowCount);
     return bytes;
 }
 
-void BM_LoadPacket(benchmark::State& state) {
+void BM_LoadPacket(benchmark::State& state)
+{
     const std::string& bytes = packet();
     for (auto _ : state) {
         siops::DataSet ds;
@@ -47,7 +52,8 @@ void BM_LoadPacket(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadPacket)->MEDIAN_WITH_RANGE->Unit(benchmark::kMillisecond);
 
-void BM_SavePacket(benchmark::State& state) {
+void BM_SavePacket(benchmark::State& state)
+{
     siops::DataSet ds;
     siops::readDataPacket(ds, packet());
     for (auto _ : state)
@@ -55,7 +61,8 @@ void BM_SavePacket(benchmark::State& state) {
 }
 BENCHMARK(BM_SavePacket)->MEDIAN_WITH_RANGE->Unit(benchmark::kMillisecond);
 
-void BM_SaveAndLoadFile(benchmark::State& state) {
+void BM_SaveAndLoadFile(benchmark::State& state)
+{
     siops::DataSet ds;
     siops::readDataPacket(ds, packet());
     QTemporaryDir dir;
@@ -67,7 +74,8 @@ void BM_SaveAndLoadFile(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveAndLoadFile)->MEDIAN_WITH_RANGE->Unit(benchmark::kMillisecond);
 
-void locateBenchmark(benchmark::State& state, const char* index) {
+void locateBenchmark(benchmark::State& state, const char* index)
+{
     siops::DataSet ds;
     siops::readDataPacket(ds, packet());
     ds.setIndexFieldNames(index);
@@ -78,23 +86,27 @@ void locateBenchmark(benchmark::State& state, const char* index) {
     }
 }
 
-void BM_LocateIndexed(benchmark::State& state) {
+void BM_LocateIndexed(benchmark::State& state)
+{
     locateBenchmark(state, "CODIGO");
 }
 BENCHMARK(BM_LocateIndexed)->MEDIAN_WITH_RANGE;
 
-void BM_LocateWithoutIndex(benchmark::State& state) {
+void BM_LocateWithoutIndex(benchmark::State& state)
+{
     locateBenchmark(state, "");
 }
 BENCHMARK(BM_LocateWithoutIndex)->MEDIAN_WITH_RANGE->Unit(benchmark::kMicrosecond);
 
 // A dataset of the first `rows` rows of the packet, the way a code list or a generation dataset
 // is opened.
-void loadRows(siops::DataSet& ds, int rows) {
+void loadRows(siops::DataSet& ds, int rows)
+{
     siops::bench::fillGenerationDataSet(ds, rows);
 }
 
-void BM_IndexBuild(benchmark::State& state) {
+void BM_IndexBuild(benchmark::State& state)
+{
     siops::DataSet ds;
     loadRows(ds, int(state.range(0)));
     for (auto _ : state) {
@@ -103,12 +115,18 @@ void BM_IndexBuild(benchmark::State& state) {
     }
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_IndexBuild)->MEDIAN_WITH_RANGE->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
+BENCHMARK(BM_IndexBuild)
+    ->MEDIAN_WITH_RANGE->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oNLogN);
 
-void BM_Filter(benchmark::State& state) {
+void BM_Filter(benchmark::State& state)
+{
     siops::DataSet ds;
     loadRows(ds, int(state.range(0)));
-    ds.setFilterText("CHAVE = '#' and Upper(DESCRICAO) like '%SA\xDA" "DE 1%'");
+    ds.setFilterText("CHAVE = '#' and Upper(DESCRICAO) like '%SA\xDA"
+                     "DE 1%'");
     for (auto _ : state) {
         ds.setFiltered(true);
         benchmark::DoNotOptimize(ds.recordCount());
@@ -116,6 +134,10 @@ void BM_Filter(benchmark::State& state) {
     }
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_Filter)->MEDIAN_WITH_RANGE->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_Filter)
+    ->MEDIAN_WITH_RANGE->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 } // namespace

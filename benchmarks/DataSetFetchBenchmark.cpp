@@ -37,22 +37,22 @@ public:
 struct Query {
     const char* title;
     const char* sql;
-    int rounds;  // many for the short fetch, so that its median stands still on a busy machine
+    int rounds; // many for the short fetch, so that its median stands still on a busy machine
 };
 
-void compare(const Query& query, BareCursor& bare, siops::Connection& connection) {
+void compare(const Query& query, BareCursor& bare, siops::Connection& connection)
+{
     const int rounds = query.rounds;
     const QString sql = QString::fromLatin1(query.sql);
     long rows = 0;
     siops::SqlDataSet dataSet(connection, sql);
-    const siops::bench::TimedRuns runs = siops::bench::alternate(
-        {{[&] { rows = bare.fetchAll(query.sql); }},
-         {[&] {
-             CountingSink sink;
-             connection.fetch(sql, {}, sink);
-         }},
-         {[&] { dataSet.open(); }, [&] { dataSet.close(); }}},
-        rounds);
+    const siops::bench::TimedRuns runs = siops::bench::alternate({{[&] { rows = bare.fetchAll(query.sql); }},
+                                                                  {[&] {
+                                                                      CountingSink sink;
+                                                                      connection.fetch(sql, {}, sink);
+                                                                  }},
+                                                                  {[&] { dataSet.open(); }, [&] { dataSet.close(); }}},
+                                                                 rounds);
     if (dataSet.recordCount() != rows)
         std::abort();
     std::printf("%s: %ld rows (%d alternating rounds after 2 warm-ups: median (range))\n", query.title, rows, rounds);
@@ -65,7 +65,8 @@ void compare(const Query& query, BareCursor& bare, siops::Connection& connection
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QCoreApplication app(argc, argv);
     QTemporaryDir temporary;
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temporary.path();

@@ -9,11 +9,13 @@
 
 namespace siops::bench {
 
-inline std::string generationCode(int n) {
+inline std::string generationCode(int n)
+{
     return "4" + std::to_string(1000000 + n * 7);
 }
 
-inline void fillGenerationDataSet(DataSet& ds, int rows) {
+inline void fillGenerationDataSet(DataSet& ds, int rows)
+{
     ds.setFields({FieldDef::string("TIPO", 30), FieldDef::string("CODIGO", 30), FieldDef::string("DESCRICAO", 255),
                   FieldDef::float64("VALOR1"), FieldDef::float64("VALOR2"), FieldDef::string("CHAVE", 30),
                   FieldDef::string("TAG", 30)});
@@ -22,7 +24,9 @@ inline void fillGenerationDataSet(DataSet& ds, int rows) {
         ds.append();
         ds.setString("TIPO", "1");
         ds.setString("CODIGO", generationCode(i));
-        ds.setString("DESCRICAO", "Receita de Impostos & Transfer\xEAncias - Sa\xFA" "de " + std::to_string(i));
+        ds.setString("DESCRICAO", "Receita de Impostos & Transfer\xEAncias - Sa\xFA"
+                                  "de "
+                                      + std::to_string(i));
         ds.setFloat("VALOR1", i * 1234.56);
         if (i % 3 != 0)
             ds.setFloat("VALOR2", i / 7.0);
@@ -32,7 +36,8 @@ inline void fillGenerationDataSet(DataSet& ds, int rows) {
     }
 }
 
-inline std::string generationPacket(int rows) {
+inline std::string generationPacket(int rows)
+{
     DataSet ds;
     fillGenerationDataSet(ds, rows);
     return writeDataPacket(ds);

@@ -37,7 +37,8 @@ using siops::bench::millisecondsOf;
 using siops::bench::Runs;
 using siops::bench::Side;
 
-std::string readBytes(const char* path) {
+std::string readBytes(const char* path)
+{
     QFile file(QString::fromLocal8Bit(path));
     if (!file.open(QIODevice::ReadOnly))
         std::abort();
@@ -45,7 +46,8 @@ std::string readBytes(const char* path) {
 }
 
 // A line of /proc/self/status in kB ("VmHWM", "VmRSS").
-long statusKb(const char* key) {
+long statusKb(const char* key)
+{
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
@@ -55,18 +57,21 @@ long statusKb(const char* key) {
 }
 
 // Sets the peak resident memory back to the current one.
-void resetPeak() {
+void resetPeak()
+{
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 // The three ways a packet is read.
-void parseWithPugixml(const std::string& bytes) {
+void parseWithPugixml(const std::string& bytes)
+{
     pugi::xml_document document;
     if (!document.load_buffer(bytes.data(), bytes.size()))
         std::abort();
 }
 
-void loadPacket(const std::string& bytes) {
+void loadPacket(const std::string& bytes)
+{
     siops::DataSet ds;
     siops::readDataPacket(ds, bytes);
     if (ds.recordCount() == 0)
@@ -75,7 +80,8 @@ void loadPacket(const std::string& bytes) {
 
 // One fresh-process figure: "milliseconds peak-kB". The peak counts what the load added to the
 // process's resident memory, the file's bytes included where the mode reads the file itself.
-int runChild(const std::string& mode, const char* path) {
+int runChild(const std::string& mode, const char* path)
+{
     long before = 0;
     double elapsed = 0;
     long peak = 0;
@@ -97,7 +103,8 @@ int runChild(const std::string& mode, const char* path) {
 }
 
 // The milliseconds and the peak kB of one fresh process.
-std::pair<double, double> childFigures(const QString& mode, const QString& path) {
+std::pair<double, double> childFigures(const QString& mode, const QString& path)
+{
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), mode, path});
     if (!child.waitForFinished(600000) || child.exitCode() != 0)
@@ -108,12 +115,13 @@ std::pair<double, double> childFigures(const QString& mode, const QString& path)
     return {ms, double(kb)};
 }
 
-void reportFresh(const std::string& bytes, const QString& path) {
+void reportFresh(const std::string& bytes, const QString& path)
+{
     constexpr int rounds = 7;
     const QString modes[] = {QStringLiteral("pugixml"), QStringLiteral("load"), QStringLiteral("file")};
     Runs times{std::vector<std::vector<double>>(3)};
     Runs peaks{std::vector<std::vector<double>>(3)};
-    for (int round = 0; round < rounds + 1; ++round)  // the first round warms the page cache
+    for (int round = 0; round < rounds + 1; ++round) // the first round warms the page cache
         for (std::size_t mode = 0; mode < 3; ++mode) {
             const auto [ms, kb] = childFigures(modes[mode], path);
             if (round > 0) {
@@ -127,22 +135,26 @@ void reportFresh(const std::string& bytes, const QString& path) {
         return text(siops::bench::Spread{kb.median / fileKb, kb.low / fileKb, kb.high / fileKb}, 2);
     };
     std::printf("\nFresh process (%d rounds of one process of each kind, after one warm-up round)\n", rounds);
-    const char* titles[] = {"pugixml parse (baseline)", "readDataPacket (bytes in memory)", "loadFromFile (file read too)"};
+    const char* titles[] = {"pugixml parse (baseline)", "readDataPacket (bytes in memory)",
+                            "loadFromFile (file read too)"};
     for (std::size_t mode = 0; mode < 3; ++mode)
         std::printf("  %-34s %24s ms   peak %s x file   %s x pugixml\n", titles[mode], text(times.of(mode)).c_str(),
                     ofFile(mode).c_str(), text(times.ratio(mode), 2).c_str());
 }
 
-int runProfile(const char* path, int count) {
+int runProfile(const char* path, int count)
+{
     const std::string bytes = readBytes(path);
     for (int i = 0; i < count; ++i)
         loadPacket(bytes);
     return 0;
 }
 
-void reportWarm(const std::string& bytes) {
+void reportWarm(const std::string& bytes)
+{
     constexpr int rounds = 15;
-    const Runs runs = siops::bench::alternate({{[&] { parseWithPugixml(bytes); }}, {[&] { loadPacket(bytes); }}}, rounds);
+    const Runs runs =
+        siops::bench::alternate({{[&] { parseWithPugixml(bytes); }}, {[&] { loadPacket(bytes); }}}, rounds);
     std::printf("\nWarm process (%d alternating rounds after 2 warm-ups)\n", rounds);
     std::printf("  %-34s %24s ms\n", "pugixml parse (baseline)", text(runs.of(0)).c_str());
     std::printf("  %-34s %24s ms   %s x pugixml\n", "readDataPacket", text(runs.of(1)).c_str(),
@@ -150,7 +162,8 @@ void reportWarm(const std::string& bytes) {
 }
 
 // A packet of `fields` text fields and a few rows that set every one of them.
-std::string wideDataPacket(int fields) {
+std::string wideDataPacket(int fields)
+{
     siops::DataSet ds;
     std::vector<siops::FieldDef> defs;
     for (int f = 0; f < fields; ++f)
@@ -166,7 +179,8 @@ std::string wideDataPacket(int fields) {
     return siops::writeDataPacket(ds);
 }
 
-void reportFieldCount() {
+void reportFieldCount()
+{
     constexpr int rounds = 21;
     const int fields[] = {400, 40000};
     const std::string small = wideDataPacket(fields[0]);
@@ -176,17 +190,20 @@ void reportFieldCount() {
     for (std::size_t side = 0; side < 2; ++side) {
         const siops::bench::Spread ms = runs.of(side);
         const double scale = 1000.0 / fields[side];
-        std::printf("  %6d fields %24s ms   %8.3f us per field\n", fields[side], text(ms, 2).c_str(), ms.median * scale);
+        std::printf("  %6d fields %24s ms   %8.3f us per field\n", fields[side], text(ms, 2).c_str(),
+                    ms.median * scale);
     }
     const siops::bench::Spread ratio = runs.ratio(1, 0);
     const double perField = double(fields[0]) / fields[1];
-    std::printf("  cost per field, 40000 against 400: %s\n",
-                text(siops::bench::Spread{ratio.median * perField, ratio.low * perField, ratio.high * perField}, 2).c_str());
+    std::printf(
+        "  cost per field, 40000 against 400: %s\n",
+        text(siops::bench::Spread{ratio.median * perField, ratio.low * perField, ratio.high * perField}, 2).c_str());
 }
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc == 4 && std::string(argv[1]) == "--child")
         return runChild(argv[2], argv[3]);
     if (argc == 4 && std::string(argv[1]) == "--profile")

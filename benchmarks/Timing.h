@@ -18,7 +18,8 @@ namespace siops::bench {
 
 using Clock = std::chrono::steady_clock;
 
-inline double millisecondsOf(const std::function<void()>& work) {
+inline double millisecondsOf(const std::function<void()>& work)
+{
     const auto start = Clock::now();
     work();
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -27,7 +28,8 @@ inline double millisecondsOf(const std::function<void()>& work) {
 // The processor time of the whole process (every thread, the embedded engine's among them), in
 // milliseconds: unlike the time on the clock, it leaves out the moments another program had
 // the processor, so on a busy machine it tells small differences of work apart.
-inline double processorMilliseconds() {
+inline double processorMilliseconds()
+{
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
@@ -40,7 +42,8 @@ struct Spread {
     double high = 0;
 };
 
-inline Spread spreadOf(std::vector<double> figures) {
+inline Spread spreadOf(std::vector<double> figures)
+{
     std::sort(figures.begin(), figures.end());
     const std::size_t n = figures.size();
     const double middle = n % 2 ? figures[n / 2] : (figures[n / 2 - 1] + figures[n / 2]) / 2;
@@ -48,7 +51,8 @@ inline Spread spreadOf(std::vector<double> figures) {
 }
 
 // "12.3 (11.9-14.0)" with the given number of decimals.
-inline std::string text(const Spread& spread, int decimals = 1) {
+inline std::string text(const Spread& spread, int decimals = 1)
+{
     char buffer[96];
     std::snprintf(buffer, sizeof buffer, "%.*f (%.*f-%.*f)", decimals, spread.median, decimals, spread.low, decimals,
                   spread.high);
@@ -67,7 +71,8 @@ struct Runs {
 
     Spread of(std::size_t side) const { return spreadOf(bySide[side]); }
     // Round by round, side against the baseline.
-    Spread ratio(std::size_t side, std::size_t baseline = 0) const {
+    Spread ratio(std::size_t side, std::size_t baseline = 0) const
+    {
         std::vector<double> ratios;
         for (std::size_t round = 0; round < bySide[side].size(); ++round)
             ratios.push_back(bySide[side][round] / bySide[baseline][round]);
@@ -81,7 +86,8 @@ struct TimedRuns : Runs {
 };
 
 // Runs the sides in turn for warmUps + rounds rounds and keeps the last `rounds`.
-inline TimedRuns alternate(const std::vector<Side>& sides, int rounds, int warmUps = 2) {
+inline TimedRuns alternate(const std::vector<Side>& sides, int rounds, int warmUps = 2)
+{
     TimedRuns runs;
     runs.bySide.resize(sides.size());
     runs.processor.bySide.resize(sides.size());

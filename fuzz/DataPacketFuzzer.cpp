@@ -14,12 +14,14 @@
 
 namespace {
 
-[[noreturn]] void fault(const char* what, const std::string& packet) {
+[[noreturn]] void fault(const char* what, const std::string& packet)
+{
     std::fprintf(stderr, "%s:\n%s\n", what, packet.c_str());
     std::abort();
 }
 
-const QString& packetFile() {
+const QString& packetFile()
+{
     static const QTemporaryDir folder;
     static const QString path = folder.filePath(QStringLiteral("IMPORTAR_RECEITA_SIOPS.XML"));
     return path;
@@ -27,7 +29,8 @@ const QString& packetFile() {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     siops::DataSet dataSet;
     try {
         siops::readDataPacket(dataSet, std::string_view(reinterpret_cast<const char*>(data), size));
@@ -38,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         written = siops::writeDataPacket(dataSet);
     } catch (const siops::Error&) {
-        return 0;  // a field name that could not come back is refused before writing
+        return 0; // a field name that could not come back is refused before writing
     }
 
     siops::DataSet again;

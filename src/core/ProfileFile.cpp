@@ -277,11 +277,18 @@ QStringList ProfileFile::readStrings(const QString& section,
 
 void ProfileFile::writeString(const QString& section, const QString& key, const QString& value)
 {
+    writeStrings(section, {{key, value}});
+}
+
+void ProfileFile::writeStrings(const QString& section, const std::vector<std::pair<QString, QString>>& keysAndValues)
+{
     const QString existing = existingFileIgnoringCase(path_);
     const QString target = existing.isEmpty() ? path_ : existing;
     Document document(existing.isEmpty() ? QByteArray() : fileBytes(existing));
-    refuseUnreadable(document, section, key, value);
-    setKey(document, section, key, value);
+    for (const auto& [key, value] : keysAndValues)
+        refuseUnreadable(document, section, key, value);
+    for (const auto& [key, value] : keysAndValues)
+        setKey(document, section, key, value);
     writeFileAtomically(target, std::string_view(document.bytes().constData(), std::size_t(document.bytes().size())));
 }
 

@@ -46,6 +46,10 @@ public:
     // are written as given, and read back without them, as the platform reads them.
     void writeString(const QString& section, const QString& key, const QString& value);
 
+    // Several keys of one section in one replacement of the file: either every key is written
+    // or, when one of them is refused, none is.
+    void writeStrings(const QString& section, const std::vector<std::pair<QString, QString>>& keysAndValues);
+
 private:
     QString path_;
 };

@@ -1,6 +1,7 @@
 #include "generation/logic/SiopsSettings.h"
 
 #include "../core/TestFiles.h"
+#include "core/base/Error.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -56,6 +57,20 @@ TEST_F(SiopsSettingsFile, ValuesAreSavedUntrimmed)
     const SiopsSettings read = SiopsSettings::read(path, RunKind::Bimestral);
     EXPECT_EQ(read.ibge, QStringLiteral("420540"));
     EXPECT_EQ(read.versao, QStringLiteral("v 2.1"));
+}
+
+// A value that the file cannot hold refuses the whole save: the settings on disk stay those of
+// one moment, never the first keys of a new save beside the rest of an old one.
+TEST_F(SiopsSettingsFile, ARefusedValueLeavesTheFileAsItWas)
+{
+    SiopsSettings{QStringLiteral("1"), {}, QStringLiteral("/dados/"), QStringLiteral("420540"), {}}.write(
+        path, RunKind::Anual);
+    const QByteArray before = readBytes(path);
+
+    const SiopsSettings refused{QStringLiteral("2"), {}, QStringLiteral("/dados/novo/"), QStringLiteral("4205\u4e2d"),
+                                {}};
+    EXPECT_THROW(refused.write(path, RunKind::Anual), Error);
+    EXPECT_EQ(readBytes(path), before);
 }
 
 TEST_F(SiopsSettingsFile, NoFileGivesEmptyTexts)

@@ -22,21 +22,25 @@ struct NameCase {
 };
 
 // Printed as its names, not as the bytes of its pointers, which differ from run to run.
-void PrintTo(const NameCase& c, std::ostream* os) { *os << c.chosen << " -> " << c.written; }
+void PrintTo(const NameCase& c, std::ostream* os)
+{
+    *os << c.chosen << " -> " << c.written;
+}
 
 class ExportFileName : public ::testing::TestWithParam<NameCase> {};
 
-TEST_P(ExportFileName, AppendsXmlWhenTheFilesOwnNameLacksIt) {
+TEST_P(ExportFileName, AppendsXmlWhenTheFilesOwnNameLacksIt)
+{
     EXPECT_EQ(exportFileName(QString::fromUtf8(GetParam().chosen)), QString::fromUtf8(GetParam().written));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, ExportFileName,
-    ::testing::Values(NameCase{"relacao", "relacao.xml"}, NameCase{"relacao.XML", "relacao.XML"},
-                      NameCase{"relacao.Xml", "relacao.Xml"}, NameCase{"relacao.xml", "relacao.xml"},
-                      NameCase{"/dados/relacoes.xml/relacao", "/dados/relacoes.xml/relacao.xml"},
-                      NameCase{"/dados/relacao.xml.antigo", "/dados/relacao.xml.antigo"},
-                      NameCase{"/dados/relacaoxml", "/dados/relacaoxml.xml"}));
+INSTANTIATE_TEST_SUITE_P(Names, ExportFileName,
+                         ::testing::Values(NameCase{"relacao", "relacao.xml"}, NameCase{"relacao.XML", "relacao.XML"},
+                                           NameCase{"relacao.Xml", "relacao.Xml"},
+                                           NameCase{"relacao.xml", "relacao.xml"},
+                                           NameCase{"/dados/relacoes.xml/relacao", "/dados/relacoes.xml/relacao.xml"},
+                                           NameCase{"/dados/relacao.xml.antigo", "/dados/relacao.xml.antigo"},
+                                           NameCase{"/dados/relacaoxml", "/dados/relacaoxml.xml"}));
 
 void writeFile(const QString& path, const std::vector<std::pair<std::optional<std::string>, std::string>>& rows)
 {
@@ -69,9 +73,10 @@ protected:
     }
 };
 
-TEST_F(Relationships, ExportWritesEveryRelatedAccountAsAnInsertedRow) {
-    fillRevenuePage(page, {{"1112", "41112020000", 1}, {"1113", std::nullopt, 2}, {"1112", "41112043100", 3},
-                           {"1325", "", 4}});
+TEST_F(Relationships, ExportWritesEveryRelatedAccountAsAnInsertedRow)
+{
+    fillRevenuePage(
+        page, {{"1112", "41112020000", 1}, {"1113", std::nullopt, 2}, {"1112", "41112043100", 3}, {"1325", "", 4}});
     page.setRecNo(3);
     exportRelationships(page, RelacionarTipo::Receita, cdsDADOS, file);
 
@@ -91,25 +96,35 @@ TEST_F(Relationships, ExportWritesEveryRelatedAccountAsAnInsertedRow) {
     EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Exportado Com Sucesso!")});
 }
 
-TEST_F(Relationships, APageWithoutRelatedAccountsExportsAFileThatImportsNothing) {
+TEST_F(Relationships, APageWithoutRelatedAccountsExportsAFileThatImportsNothing)
+{
     fillExpensePage(page, {{"3.3.90.30", std::nullopt}});
     QFile::remove(file);
-    writeFile(file, {{"999", "OLD"}});  // replaced without a question
+    writeFile(file, {{"999", "OLD"}}); // replaced without a question
     exportRelationships(page, RelacionarTipo::Despesa, cdsDADOS, file);
     import(RelacionarTipo::Despesa);
-    EXPECT_EQ(messages.texts(), (QStringList{QStringLiteral("Exportado Com Sucesso!"),
-                                             QStringLiteral("Nenhuma Conta Encontrada para Relacionamento no Arquivo!")}));
+    EXPECT_EQ(messages.texts(),
+              (QStringList{QStringLiteral("Exportado Com Sucesso!"),
+                           QStringLiteral("Nenhuma Conta Encontrada para Relacionamento no Arquivo!")}));
     EXPECT_EQ(waits, 0);
     EXPECT_EQ(page.changeCount(), 0);
 }
 
-TEST_F(Relationships, RevenueImportOverwritesTheFirstAccountWithExactlyTheCode) {
-    fillRevenuePage(page, {{"1112", "41000000000", 1}, {"1112", std::nullopt, 2}, {"11120400", std::nullopt, 3},
-                           {"1113", std::nullopt, 4}, {"11'3", std::nullopt, 5}});
-    writeFile(file, {{"41112020000", "1112"}, {"4999", "1112"}, {std::nullopt, "1113"}, {"", "1113"},
-                     {"41113050100", "11'3"}, {"4", "9999"}});
+TEST_F(Relationships, RevenueImportOverwritesTheFirstAccountWithExactlyTheCode)
+{
+    fillRevenuePage(page, {{"1112", "41000000000", 1},
+                           {"1112", std::nullopt, 2},
+                           {"11120400", std::nullopt, 3},
+                           {"1113", std::nullopt, 4},
+                           {"11'3", std::nullopt, 5}});
+    writeFile(file, {{"41112020000", "1112"},
+                     {"4999", "1112"},
+                     {std::nullopt, "1113"},
+                     {"", "1113"},
+                     {"41113050100", "11'3"},
+                     {"4", "9999"}});
     import(RelacionarTipo::Receita);
-    EXPECT_EQ(siopsOf(page, "CODRE", "1112", 1), "4999");  // the later row for the same code wins
+    EXPECT_EQ(siopsOf(page, "CODRE", "1112", 1), "4999"); // the later row for the same code wins
     EXPECT_EQ(siopsOf(page, "CODRE", "1112", 2), "<null>");
     EXPECT_EQ(siopsOf(page, "CODRE", "11120400"), "<null>");
     EXPECT_EQ(siopsOf(page, "CODRE", "1113"), "<null>");
@@ -119,17 +134,22 @@ TEST_F(Relationships, RevenueImportOverwritesTheFirstAccountWithExactlyTheCode) 
     EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Arquivo Importado Com Sucesso!")});
 }
 
-TEST_F(Relationships, ExpenseImportFillsOnlyUnrelatedCategoriesUnderTheCode) {
-    fillExpensePage(page, {{"3.3.90.39", std::nullopt}, {"3.3.90.30", "333903000"}, {"3.3.91.30", std::nullopt},
-                           {"3.3.9_.30", std::nullopt}, {"3.1.90.11", std::nullopt}, {"3.3'90", std::nullopt}});
+TEST_F(Relationships, ExpenseImportFillsOnlyUnrelatedCategoriesUnderTheCode)
+{
+    fillExpensePage(page, {{"3.3.90.39", std::nullopt},
+                           {"3.3.90.30", "333903000"},
+                           {"3.3.91.30", std::nullopt},
+                           {"3.3.9_.30", std::nullopt},
+                           {"3.1.90.11", std::nullopt},
+                           {"3.3'90", std::nullopt}});
     writeFile(file, {{"333900000", "3.3.90"}, {"333903900", "3.3.90.39"}, {"4", "3.3.9_"}, {"5", "3.3'9"}});
     import(RelacionarTipo::Despesa);
-    EXPECT_EQ(siopsCodes(page),
-              (std::vector<std::string>{"333900000", "333903000", "<null>", "4", "<null>", "5"}));
+    EXPECT_EQ(siopsCodes(page), (std::vector<std::string>{"333900000", "333903000", "<null>", "4", "<null>", "5"}));
     EXPECT_EQ(page.indexFieldNames(), "");
 }
 
-TEST_F(Relationships, AFileWhoseRowsHaveNoCodeChangesNothingAndStillSucceeds) {
+TEST_F(Relationships, AFileWhoseRowsHaveNoCodeChangesNothingAndStillSucceeds)
+{
     fillExpensePage(page, {{"3.3.90.39", std::nullopt}});
     writeFile(file, {{"", "3.3.90"}, {std::nullopt, "3"}});
     import(RelacionarTipo::Despesa);
@@ -137,7 +157,8 @@ TEST_F(Relationships, AFileWhoseRowsHaveNoCodeChangesNothingAndStillSucceeds) {
     EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Arquivo Importado Com Sucesso!")});
 }
 
-TEST_F(Relationships, AFileWithoutTheTwoFieldsEndsTheImportWithTheError) {
+TEST_F(Relationships, AFileWithoutTheTwoFieldsEndsTheImportWithTheError)
+{
     fillExpensePage(page, {{"3.3.90.39", std::nullopt}});
     DataSet other;
     other.setFields({FieldDef::string("CODIGO", 30)});
@@ -161,7 +182,8 @@ std::unique_ptr<SqlDataSet> revenuePage(Connection& connection)
     return page;
 }
 
-TEST_F(Relationships, ExportFromOneExerciseImportsIntoTheOther) {
+TEST_F(Relationships, ExportFromOneExerciseImportsIntoTheOther)
+{
     const QString current = fixture::createYearDatabase(dir.path(), 2014);
     const QString previous = fixture::createYearDatabase(dir.path(), 2013);
     Connection from, to;
@@ -172,7 +194,7 @@ TEST_F(Relationships, ExportFromOneExerciseImportsIntoTheOther) {
     for (DataSet* each : {static_cast<DataSet*>(source.get()), static_cast<DataSet*>(target.get())}) {
         each->first();
         each->edit();
-        each->setNull("CONTA_SIOPS");  // so that the import has something to bring back
+        each->setNull("CONTA_SIOPS"); // so that the import has something to bring back
         each->post();
     }
     source->first();
@@ -181,7 +203,8 @@ TEST_F(Relationships, ExportFromOneExerciseImportsIntoTheOther) {
     source->post();
     exportRelationships(*source, RelacionarTipo::Receita, cdsDADOS, file);
     page.close();
-    importRelationships(*target, RelacionarTipo::Receita, cdsDADOS, file, [](const std::function<void()>& work) { work(); });
+    importRelationships(*target, RelacionarTipo::Receita, cdsDADOS, file,
+                        [](const std::function<void()>& work) { work(); });
     EXPECT_EQ(siopsCodes(*target), siopsCodes(*source));
 }
 

@@ -21,23 +21,23 @@ struct PrefillCase {
 
 class PrefilledCodeTest : public ::testing::TestWithParam<PrefillCase> {};
 
-TEST_P(PrefilledCodeTest, NarrowsThePickerToTheAccountsNature) {
+TEST_P(PrefilledCodeTest, NarrowsThePickerToTheAccountsNature)
+{
     EXPECT_EQ(prefilledCode(GetParam().tipo, GetParam().account), QString::fromUtf8(GetParam().prefill));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rules, PrefilledCodeTest,
-    ::testing::Values(PrefillCase{RelacionarTipo::Receita, "11120400", "41112"},
-                      PrefillCase{RelacionarTipo::Receita, "95101721010200", "49"},
-                      PrefillCase{RelacionarTipo::Receita, "9", "49"},
-                      PrefillCase{RelacionarTipo::Receita, "11", "411"},
-                      PrefillCase{RelacionarTipo::Receita, "", "4"},
-                      PrefillCase{RelacionarTipo::Despesa, "3.3.90.30", "3339030"},
-                      PrefillCase{RelacionarTipo::Despesa, "3.1", "331"},
-                      PrefillCase{RelacionarTipo::Despesa, "3.3.90.30.01", "3339030"},
-                      PrefillCase{RelacionarTipo::Despesa, "", "3"},
-                      PrefillCase{RelacionarTipo::Deducao, "95101721010200", "49"},
-                      PrefillCase{RelacionarTipo::Deducao, "", "49"}));
+INSTANTIATE_TEST_SUITE_P(Rules, PrefilledCodeTest,
+                         ::testing::Values(PrefillCase{RelacionarTipo::Receita, "11120400", "41112"},
+                                           PrefillCase{RelacionarTipo::Receita, "95101721010200", "49"},
+                                           PrefillCase{RelacionarTipo::Receita, "9", "49"},
+                                           PrefillCase{RelacionarTipo::Receita, "11", "411"},
+                                           PrefillCase{RelacionarTipo::Receita, "", "4"},
+                                           PrefillCase{RelacionarTipo::Despesa, "3.3.90.30", "3339030"},
+                                           PrefillCase{RelacionarTipo::Despesa, "3.1", "331"},
+                                           PrefillCase{RelacionarTipo::Despesa, "3.3.90.30.01", "3339030"},
+                                           PrefillCase{RelacionarTipo::Despesa, "", "3"},
+                                           PrefillCase{RelacionarTipo::Deducao, "95101721010200", "49"},
+                                           PrefillCase{RelacionarTipo::Deducao, "", "49"}));
 
 // A picker that answers as scripted and remembers how it was asked.
 struct ScriptedPicker {
@@ -83,9 +83,14 @@ protected:
     }
 };
 
-TEST_F(ManualChoice, PassesTheCodeToEveryUnrelatedAccountUnderTheChosenOne) {
-    fillRevenuePage(page, {{"1112", std::nullopt, 1}, {"11120400", std::nullopt, 2}, {"11129900", "", 3},
-                           {"11121000", "41000000000", 4}, {"1113", std::nullopt, 5}, {"1112", std::nullopt, 6},
+TEST_F(ManualChoice, PassesTheCodeToEveryUnrelatedAccountUnderTheChosenOne)
+{
+    fillRevenuePage(page, {{"1112", std::nullopt, 1},
+                           {"11120400", std::nullopt, 2},
+                           {"11129900", "", 3},
+                           {"11121000", "41000000000", 4},
+                           {"1113", std::nullopt, 5},
+                           {"1112", std::nullopt, 6},
                            {"111", std::nullopt, 7}});
     page.locate("FICHA", Value(6));
     choose(RelacionarTipo::Receita, "41112020000");
@@ -97,7 +102,7 @@ TEST_F(ManualChoice, PassesTheCodeToEveryUnrelatedAccountUnderTheChosenOne) {
     EXPECT_EQ(siopsOf(page, "CODRE", "11121000"), "41000000000");
     EXPECT_EQ(siopsOf(page, "CODRE", "1113"), "<null>");
     EXPECT_EQ(siopsOf(page, "CODRE", "111"), "<null>");
-    EXPECT_EQ(page.asInteger("FICHA"), 6);  // back on the chosen allocation, not the first 1112
+    EXPECT_EQ(page.asInteger("FICHA"), 6); // back on the chosen allocation, not the first 1112
     EXPECT_EQ(page.changeCount(), 4);
 
     ASSERT_EQ(picker.requests.size(), 1u);
@@ -107,7 +112,8 @@ TEST_F(ManualChoice, PassesTheCodeToEveryUnrelatedAccountUnderTheChosenOne) {
     EXPECT_EQ(picker.requests[0].listFile, tabdef.folder + QStringLiteral("SIOPS_RECEITA.XML"));
 }
 
-TEST_F(ManualChoice, ChoosingAgainReplacesTheAccountsCodeButNotItsSubAccounts) {
+TEST_F(ManualChoice, ChoosingAgainReplacesTheAccountsCodeButNotItsSubAccounts)
+{
     fillRevenuePage(page, {{"1112", std::nullopt}, {"11120400", std::nullopt}});
     choose(RelacionarTipo::Receita, "41112020000");
     page.locate("CODRE", Value("1112"));
@@ -115,22 +121,26 @@ TEST_F(ManualChoice, ChoosingAgainReplacesTheAccountsCodeButNotItsSubAccounts) {
     EXPECT_EQ(siopsCodes(page), (std::vector<std::string>{"41112043100", "41112020000"}));
 }
 
-TEST_F(ManualChoice, ExpenseCategoriesKeepTheQueryOrderAndReturnToTheChosenCategory) {
+TEST_F(ManualChoice, ExpenseCategoriesKeepTheQueryOrderAndReturnToTheChosenCategory)
+{
     // The query's order, which is not the order of the codes' bytes here.
-    fillExpensePage(page, {{"3.3.90.39", std::nullopt}, {"3.3.90", std::nullopt}, {"3.3.90.30", "333903000"},
-                           {"3.1.90.11", std::nullopt}, {"3.3.91", std::nullopt}});
+    fillExpensePage(page, {{"3.3.90.39", std::nullopt},
+                           {"3.3.90", std::nullopt},
+                           {"3.3.90.30", "333903000"},
+                           {"3.1.90.11", std::nullopt},
+                           {"3.3.91", std::nullopt}});
     page.locate("CATEC", Value("3.3.90"));
     choose(RelacionarTipo::Despesa, "333903900", "D01");
 
-    EXPECT_EQ(siopsCodes(page),
-              (std::vector<std::string>{"333903900", "333903900", "333903000", "<null>", "<null>"}));
+    EXPECT_EQ(siopsCodes(page), (std::vector<std::string>{"333903900", "333903900", "333903000", "<null>", "<null>"}));
     EXPECT_EQ(page.indexFieldNames(), "");
     EXPECT_EQ(page.asString("CATEC"), "3.3.90");
     EXPECT_EQ(picker.requests[0].code, QStringLiteral("33390"));
     EXPECT_EQ(picker.requests[0].title, QStringLiteral("Lista de Códigos da Despesa do SIOPS"));
 }
 
-TEST_F(ManualChoice, AccountCodesWithQuotesAndWildcardsMatchAsTheCharactersTheyHold) {
+TEST_F(ManualChoice, AccountCodesWithQuotesAndWildcardsMatchAsTheCharactersTheyHold)
+{
     fillRevenuePage(page, accountsWithQuotesAndWildcards());
     for (const auto& [account, code] : {std::pair{"11'2", "4A"}, {"11_2", "4B"}, {"11%", "4C"}}) {
         page.locate("CODRE", Value(account));
@@ -140,7 +150,8 @@ TEST_F(ManualChoice, AccountCodesWithQuotesAndWildcardsMatchAsTheCharactersTheyH
     EXPECT_TRUE(messages.texts().isEmpty());
 }
 
-TEST_F(ManualChoice, TheWalkSuspendsTheGridAndRepaintsItOnce) {
+TEST_F(ManualChoice, TheWalkSuspendsTheGridAndRepaintsItOnce)
+{
     fillRevenuePage(page, {{"1112", std::nullopt}, {"11120400", std::nullopt}, {"11129900", std::nullopt}});
     DisplayWatch watch;
     page.addObserver(&watch);
@@ -153,8 +164,11 @@ TEST_F(ManualChoice, TheWalkSuspendsTheGridAndRepaintsItOnce) {
     EXPECT_EQ(watch.resets, 1);
 }
 
-TEST_F(ManualChoice, TheGridShowsThePageAgainOnlyOnceBackOnTheChosenAccount) {
-    fillRevenuePage(page, {{"1112", std::nullopt, 1}, {"11120400", std::nullopt, 2}, {"1113", std::nullopt, 3},
+TEST_F(ManualChoice, TheGridShowsThePageAgainOnlyOnceBackOnTheChosenAccount)
+{
+    fillRevenuePage(page, {{"1112", std::nullopt, 1},
+                           {"11120400", std::nullopt, 2},
+                           {"1113", std::nullopt, 3},
                            {"1112", std::nullopt, 4}});
     page.locate("FICHA", Value(4));
     ResumeWatch watch(page, "FICHA");
@@ -176,12 +190,13 @@ struct RefusalCase {
     RelacionarTipo tipo;
     std::string codigo;
     std::string tag;
-    const char* message;  // nullptr: accepted
+    const char* message; // nullptr: accepted
 };
 
 class ManualChoiceRefusal : public ManualChoice, public ::testing::WithParamInterface<RefusalCase> {};
 
-TEST_P(ManualChoiceRefusal, ChecksTheConfirmedRow) {
+TEST_P(ManualChoiceRefusal, ChecksTheConfirmedRow)
+{
     const RefusalCase& c = GetParam();
     fillDeductionPage(page, {{"95101721010200", std::nullopt}, {"95101722010100", std::nullopt}});
     if (c.tipo == RelacionarTipo::Receita)
@@ -194,21 +209,22 @@ TEST_P(ManualChoiceRefusal, ChecksTheConfirmedRow) {
         EXPECT_EQ(page.changeCount(), 0);
     } else {
         EXPECT_TRUE(messages.texts().isEmpty());
-        EXPECT_EQ(siopsCodes(page), (std::vector<std::string>{c.codigo, "<null>"}));  // no propagation
+        EXPECT_EQ(siopsCodes(page), (std::vector<std::string>{c.codigo, "<null>"})); // no propagation
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ManualChoiceRefusal,
-    ::testing::Values(RefusalCase{RelacionarTipo::Deducao, "49517210102", "D02", nullptr},
-                      RefusalCase{RelacionarTipo::Deducao, "41721010200", "R05",
-                                  "A Conta Relacionada Não é um Conta de Dedução!"},
-                      RefusalCase{RelacionarTipo::Deducao, "4", "R05", "A Conta Relacionada Não é um Conta de Dedução!"},
-                      RefusalCase{RelacionarTipo::Deducao, "49000000000", "", "A Conta Relacionada Não Pode Ser Título!"},
-                      RefusalCase{RelacionarTipo::Receita, "41000000000", "", "A Conta Relacionada Não Pode Ser Título!"},
-                      RefusalCase{RelacionarTipo::Receita, "", "", "A Conta Relacionada Não Pode Ser Título!"}));
+    ::testing::Values(
+        RefusalCase{RelacionarTipo::Deducao, "49517210102", "D02", nullptr},
+        RefusalCase{RelacionarTipo::Deducao, "41721010200", "R05", "A Conta Relacionada Não é um Conta de Dedução!"},
+        RefusalCase{RelacionarTipo::Deducao, "4", "R05", "A Conta Relacionada Não é um Conta de Dedução!"},
+        RefusalCase{RelacionarTipo::Deducao, "49000000000", "", "A Conta Relacionada Não Pode Ser Título!"},
+        RefusalCase{RelacionarTipo::Receita, "41000000000", "", "A Conta Relacionada Não Pode Ser Título!"},
+        RefusalCase{RelacionarTipo::Receita, "", "", "A Conta Relacionada Não Pode Ser Título!"}));
 
-TEST_F(ManualChoice, AnEmptyPageOpensThePickerAndChangesNothing) {
+TEST_F(ManualChoice, AnEmptyPageOpensThePickerAndChangesNothing)
+{
     fillRevenuePage(page, {});
     choose(RelacionarTipo::Receita, "49517210102", "D02");
     fillExpensePage(page, {});
@@ -225,15 +241,18 @@ TEST_F(ManualChoice, AnEmptyPageOpensThePickerAndChangesNothing) {
     EXPECT_TRUE(messages.texts().isEmpty());
 }
 
-TEST_F(ManualChoice, GoingBackFromThePickerChangesNothing) {
+TEST_F(ManualChoice, GoingBackFromThePickerChangesNothing)
+{
     fillRevenuePage(page, {{"1112", std::nullopt}});
     picker.answer.reset();
-    chooseCodeByHand(page, RelacionarTipo::Receita, tabdef.folder + QStringLiteral("SIOPS_RECEITA.XML"), picker.picker());
+    chooseCodeByHand(page, RelacionarTipo::Receita, tabdef.folder + QStringLiteral("SIOPS_RECEITA.XML"),
+                     picker.picker());
     EXPECT_EQ(page.changeCount(), 0);
     EXPECT_TRUE(messages.texts().isEmpty());
 }
 
-TEST_F(ManualChoice, AMissingCodeListIsReportedBeforeAnyPicker) {
+TEST_F(ManualChoice, AMissingCodeListIsReportedBeforeAnyPicker)
+{
     fillRevenuePage(page, {{"1112", std::nullopt}});
     picker.answer = PickedCode{"41112020000", "R01"};
     chooseCodeByHand(page, RelacionarTipo::Receita, tabdef.folder + QStringLiteral("ELSEWHERE.XML"), picker.picker());

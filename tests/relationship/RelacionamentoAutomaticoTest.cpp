@@ -24,7 +24,8 @@ struct ValidityCase {
 class DerivedCodeValidity : public ::testing::TestWithParam<ValidityCase> {};
 
 // A derived code counts only when the list holds exactly it with a CHAVE beginning with "#".
-TEST_P(DerivedCodeValidity, DecidesWhetherTheAccountIsRelated) {
+TEST_P(DerivedCodeValidity, DecidesWhetherTheAccountIsRelated)
+{
     DataSet page, derived, list;
     fillRevenuePage(page, {{"111204", std::nullopt}});
     fillCodeList(list, GetParam().list);
@@ -39,8 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
     CodeList, DerivedCodeValidity,
     ::testing::Values(ValidityCase{{{"4111204", "#"}}, true}, ValidityCase{{{"4111204", "#X"}}, true},
                       ValidityCase{{{"4111204", "N"}}, false}, ValidityCase{{{"4111204", ""}}, false},
-                      ValidityCase{{{"4111204", std::nullopt}}, false},
-                      ValidityCase{{{"41112040", "#"}}, false},
+                      ValidityCase{{{"4111204", std::nullopt}}, false}, ValidityCase{{{"41112040", "#"}}, false},
                       ValidityCase{{{"411120", "#"}, {"4111204", "N"}, {"41112040", "#"}}, false},
                       ValidityCase{{}, false}));
 
@@ -60,16 +60,21 @@ protected:
     }
 };
 
-TEST_F(DerivedCodes, TheFirstValidRowThatReachesAnAccountDecidesIt) {
-    fillRevenuePage(page, {{"11", std::nullopt}, {"1112", std::nullopt}, {"11120400", std::nullopt},
-                           {"1113", "9"}, {"12", std::nullopt}});
+TEST_F(DerivedCodes, TheFirstValidRowThatReachesAnAccountDecidesIt)
+{
+    fillRevenuePage(page, {{"11", std::nullopt},
+                           {"1112", std::nullopt},
+                           {"11120400", std::nullopt},
+                           {"1113", "9"},
+                           {"12", std::nullopt}});
     derive({{"1112", "4X"}, {"1112", "4B"}, {"11", "4A"}, {"1112", "4C"}});
     EXPECT_EQ(relateFromDerivedCodes(page, RelacionarTipo::Receita, derived, list), 3);
     EXPECT_EQ(siopsCodes(page), (std::vector<std::string>{"4A", "4B", "4B", "9", "<null>"}));
     EXPECT_EQ(page.recNo(), 1);
 }
 
-TEST_F(DerivedCodes, RunningTwiceChangesNothingTheSecondTime) {
+TEST_F(DerivedCodes, RunningTwiceChangesNothingTheSecondTime)
+{
     fillExpensePage(page, {{"3.3.90.36", std::nullopt}, {"3.3.90.30", "333903000"}});
     derive({{"3.3.90.36", "4A"}, {"3.3.90.30", "4B"}});
     relateFromDerivedCodes(page, RelacionarTipo::Despesa, derived, list);
@@ -79,7 +84,8 @@ TEST_F(DerivedCodes, RunningTwiceChangesNothingTheSecondTime) {
     EXPECT_EQ(siopsCodes(page), (std::vector<std::string>{"4A", "333903000"}));
 }
 
-TEST_F(DerivedCodes, AccountCodesWithQuotesAndWildcardsMatchAsTheCharactersTheyHold) {
+TEST_F(DerivedCodes, AccountCodesWithQuotesAndWildcardsMatchAsTheCharactersTheyHold)
+{
     fillRevenuePage(page, accountsWithQuotesAndWildcards());
     derive({{"11'2", "4A"}, {"11_2", "4B"}, {"11%", "4C"}});
     relateFromDerivedCodes(page, RelacionarTipo::Receita, derived, list);
@@ -89,12 +95,13 @@ TEST_F(DerivedCodes, AccountCodesWithQuotesAndWildcardsMatchAsTheCharactersTheyH
 struct YearCase {
     const char* mexer;
     bool previous;
-    int year;  // 0: refused
+    int year; // 0: refused
 };
 
 class DerivationYear : public ::testing::TestWithParam<YearCase> {};
 
-TEST_P(DerivationYear, IsAWholeNumberOrNothingRuns) {
+TEST_P(DerivationYear, IsAWholeNumberOrNothingRuns)
+{
     const YearCase& c = GetParam();
     if (c.year != 0) {
         EXPECT_EQ(derivationYear(QString::fromUtf8(c.mexer), c.previous), c.year);
@@ -113,7 +120,8 @@ INSTANTIATE_TEST_SUITE_P(Mexer, DerivationYear,
                                            YearCase{"2014') OR ('1'='1", false, 0}, YearCase{"", false, 0},
                                            YearCase{"20 14", true, 0}, YearCase{"2014.", false, 0}));
 
-TEST(DerivationQueries, TheYearStandsInEveryDateOfTheQuery) {
+TEST(DerivationQueries, TheYearStandsInEveryDateOfTheQuery)
+{
     EXPECT_EQ(revenueDerivationQuery(2013).count(QStringLiteral("2013")), 4);
     EXPECT_EQ(revenueDerivationQuery(2013).count(QStringLiteral(".2013'")), 4);
     EXPECT_EQ(expenseDerivationQuery(2013).count(QStringLiteral(".2013'")), 2);
@@ -160,15 +168,16 @@ protected:
 
     void openExpensePage(Connection& connection)
     {
-        paginaAtual = std::make_unique<SqlDataSet>(connection, QStringLiteral("SELECT CONTA_SIOPS, CATEC FROM TABCATEC ORDER BY CATEC"));
+        paginaAtual = std::make_unique<SqlDataSet>(
+            connection, QStringLiteral("SELECT CONTA_SIOPS, CATEC FROM TABCATEC ORDER BY CATEC"));
         paginaAtual->open();
     }
 
     void run(DataSet& page, RelacionarTipo tipo, Connection& connection, bool previousExercise)
     {
         temp = std::make_unique<SqlDataSet>(connection);
-        runAutomaticRelationship({page, tipo, previousExercise, *temp, cdsXML, tabdef.folder + relacionarKind(tipo).codeListFile,
-                                  [this] { return mexer; },
+        runAutomaticRelationship({page, tipo, previousExercise, *temp, cdsXML,
+                                  tabdef.folder + relacionarKind(tipo).codeListFile, [this] { return mexer; },
                                   [this](const std::function<void()>& work) {
                                       ++queries;
                                       work();
@@ -176,7 +185,8 @@ protected:
     }
 };
 
-TEST_F(AutomaticRelationshipOnDatabases, PreviousExerciseRelatesItsOwnPageOnlyWithTheYearBefore) {
+TEST_F(AutomaticRelationshipOnDatabases, PreviousExerciseRelatesItsOwnPageOnlyWithTheYearBefore)
+{
     openRevenuePages();
     run(*paginaAnterior, RelacionarTipo::Receita, conexaoAnt, true);
 
@@ -184,7 +194,7 @@ TEST_F(AutomaticRelationshipOnDatabases, PreviousExerciseRelatesItsOwnPageOnlyWi
     EXPECT_FALSE(temp->commandText().contains(QStringLiteral("2014")));
     EXPECT_EQ(siopsOf(*paginaAnterior, "CODRE", "1112043100"), "41112043100");
     EXPECT_EQ(siopsOf(*paginaAnterior, "CODRE", "172133000001"), "41721330000");
-    EXPECT_EQ(siopsOf(*paginaAnterior, "CODRE", "1922990000"), "41922990000");  // related already
+    EXPECT_EQ(siopsOf(*paginaAnterior, "CODRE", "1922990000"), "41922990000"); // related already
     EXPECT_EQ(paginaAnterior->changeCount(), 2);
     EXPECT_EQ(paginaAtual->changeCount(), 0);
     EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Relacionamento Automático Executado com Sucesso!")});
@@ -194,7 +204,8 @@ TEST_F(AutomaticRelationshipOnDatabases, PreviousExerciseRelatesItsOwnPageOnlyWi
     EXPECT_EQ(paginaAnterior->changeCount(), 2);
 }
 
-TEST_F(AutomaticRelationshipOnDatabases, RevenueAccountsOfDeductionsTakeTheDeductionCode) {
+TEST_F(AutomaticRelationshipOnDatabases, RevenueAccountsOfDeductionsTakeTheDeductionCode)
+{
     // Accounts 4 and 5 book deductions posted in the year: with their codes cleared, the union
     // of the query reaches them twice, and the first row of the result decides.
     openRevenuePages();
@@ -210,15 +221,17 @@ TEST_F(AutomaticRelationshipOnDatabases, RevenueAccountsOfDeductionsTakeTheDeduc
     EXPECT_EQ(paginaAnterior->changeCount(), 0);
 }
 
-TEST_F(AutomaticRelationshipOnDatabases, ExpenseCategoriesOfHealthAllocationsTakeTheirOwnDigits) {
+TEST_F(AutomaticRelationshipOnDatabases, ExpenseCategoriesOfHealthAllocationsTakeTheirOwnDigits)
+{
     openExpensePage(conexao);
     run(*paginaAtual, RelacionarTipo::Despesa, conexao, false);
     EXPECT_EQ(siopsOf(*paginaAtual, "CATEC", "3.3.90.36"), "333903600");
-    EXPECT_EQ(siopsOf(*paginaAtual, "CATEC", "3.3.90.14"), "<null>");  // not health
+    EXPECT_EQ(siopsOf(*paginaAtual, "CATEC", "3.3.90.14"), "<null>"); // not health
     EXPECT_EQ(siopsOf(*paginaAtual, "CATEC", "3.3.50.43"), "333504300");
 }
 
-TEST_F(AutomaticRelationshipOnDatabases, AYearThatIsNotAWholeNumberEndsTheRunBeforeAnyQuery) {
+TEST_F(AutomaticRelationshipOnDatabases, AYearThatIsNotAWholeNumberEndsTheRunBeforeAnyQuery)
+{
     openRevenuePages();
     mexer = QStringLiteral("2014' OR '1'='1");
     EXPECT_THROW(run(*paginaAtual, RelacionarTipo::Receita, conexao, false), Error);
@@ -229,16 +242,18 @@ TEST_F(AutomaticRelationshipOnDatabases, AYearThatIsNotAWholeNumberEndsTheRunBef
     EXPECT_TRUE(messages.texts().isEmpty());
 }
 
-TEST_F(AutomaticRelationshipOnDatabases, NothingHappensOnADeductionPage) {
+TEST_F(AutomaticRelationshipOnDatabases, NothingHappensOnADeductionPage)
+{
     openRevenuePages();
     run(*paginaAtual, RelacionarTipo::Deducao, conexao, false);
     EXPECT_EQ(queries, 0);
     EXPECT_TRUE(messages.texts().isEmpty());
 }
 
-TEST_F(AutomaticRelationshipOnDatabases, AMissingCodeListIsReportedAndNoQueryRuns) {
+TEST_F(AutomaticRelationshipOnDatabases, AMissingCodeListIsReportedAndNoQueryRuns)
+{
     openRevenuePages();
-    tabdef.folder += QStringLiteral("ELSEWHERE/");  // no list there
+    tabdef.folder += QStringLiteral("ELSEWHERE/"); // no list there
     run(*paginaAtual, RelacionarTipo::Receita, conexao, false);
     EXPECT_EQ(queries, 0);
     ASSERT_EQ(messages.texts().size(), 1);

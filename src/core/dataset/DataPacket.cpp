@@ -27,7 +27,8 @@ namespace {
 
 constexpr int maxNesting = 63;
 
-[[noreturn]] void invalidPacket(const QString& detail) {
+[[noreturn]] void invalidPacket(const QString& detail)
+{
     throw Error(QStringLiteral("Pacote de dados XML inválido: %1").arg(detail));
 }
 
@@ -36,7 +37,8 @@ constexpr int maxNesting = 63;
 // The attribute name under which a field's values travel: characters that an XML name cannot
 // hold become "_". Besides the ones other modules of the family replace, control characters and
 // the characters of the markup itself are replaced too, so that no field name can break a ROW.
-std::string attributeName(const std::string& name) {
+std::string attributeName(const std::string& name)
+{
     std::string mangled = name;
     for (char& c : mangled)
         if (static_cast<unsigned char>(c) <= ' ' || std::strchr("!#$%()*?\"'<>/=&", c) != nullptr)
@@ -44,50 +46,87 @@ std::string attributeName(const std::string& name) {
     return mangled;
 }
 
-void appendEscaped(std::string& out, std::string_view bytes) {
+void appendEscaped(std::string& out, std::string_view bytes)
+{
     for (char c : bytes) {
         switch (c) {
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '&': out += "&amp;"; break;
-        case '\'': out += "&apos;"; break;
-        case '"': out += "&quot;"; break;
-        case '\r': out += "&#013;"; break;
-        case '\n': out += "&#010;"; break;
-        case '\t': out += "&#009;"; break;
-        case '\\': out += "&#092;"; break;
-        case '\0': break;
-        default: out += c;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\r':
+            out += "&#013;";
+            break;
+        case '\n':
+            out += "&#010;";
+            break;
+        case '\t':
+            out += "&#009;";
+            break;
+        case '\\':
+            out += "&#092;";
+            break;
+        case '\0':
+            break;
+        default:
+            out += c;
         }
     }
 }
 
-void appendInteger(std::string& out, std::int64_t number) {
+void appendInteger(std::string& out, std::int64_t number)
+{
     char buffer[24];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, number);
     out.append(buffer, result.ptr);
 }
 
-const char* packetType(FieldType type) {
+const char* packetType(FieldType type)
+{
     switch (type) {
-    case FieldType::String: return "string";
-    case FieldType::Float: return "r8";
-    case FieldType::Integer: return "i4";
-    case FieldType::Date: return "date";
+    case FieldType::String:
+        return "string";
+    case FieldType::Float:
+        return "r8";
+    case FieldType::Integer:
+        return "i4";
+    case FieldType::Date:
+        return "date";
     }
     return "string";
 }
 
-void appendValue(std::string& out, const Value& value, FieldType type) {
+void appendValue(std::string& out, const Value& value, FieldType type)
+{
     switch (type) {
-    case FieldType::String: appendEscaped(out, value.bytes()); break;
-    case FieldType::Float: out += formatPacketFloat(value.toFloat()); break;
-    case FieldType::Integer: appendInteger(out, value.toInteger()); break;
-    case FieldType::Date: out += value.toDate().toString(QStringLiteral("yyyyMMdd")).toStdString(); break;
+    case FieldType::String:
+        appendEscaped(out, value.bytes());
+        break;
+    case FieldType::Float:
+        out += formatPacketFloat(value.toFloat());
+        break;
+    case FieldType::Integer:
+        appendInteger(out, value.toInteger());
+        break;
+    case FieldType::Date:
+        out += value.toDate().toString(QStringLiteral("yyyyMMdd")).toStdString();
+        break;
     }
 }
 
-void appendField(std::string& out, const FieldDef& field) {
+void appendField(std::string& out, const FieldDef& field)
+{
     const std::string attrname = attributeName(field.name);
     out += "<FIELD";
     if (attrname != field.name) {
@@ -116,14 +155,15 @@ void appendField(std::string& out, const FieldDef& field) {
 // as it went: a name that is empty or holds a zero byte (which a packet drops), one whose
 // attribute would be taken for the row state, and two fields whose attributes would meet are
 // refused before anything is written.
-std::vector<std::string> writableAttributeNames(const std::vector<FieldDef>& fields) {
+std::vector<std::string> writableAttributeNames(const std::vector<FieldDef>& fields)
+{
     std::vector<std::string> names;
     names.reserve(fields.size());
     std::unordered_set<std::string> seen;
     for (const FieldDef& field : fields) {
         names.push_back(attributeName(field.name));
-        const bool readable = !field.name.empty() && field.name.find('\0') == std::string::npos &&
-                              names.back() != "RowState" && seen.insert(names.back()).second;
+        const bool readable = !field.name.empty() && field.name.find('\0') == std::string::npos
+                              && names.back() != "RowState" && seen.insert(names.back()).second;
         if (!readable)
             throw Error(QStringLiteral("O nome do campo '%1' não pode ser gravado num pacote de dados XML")
                             .arg(fromAnsi(field.name)));
@@ -132,7 +172,8 @@ std::vector<std::string> writableAttributeNames(const std::vector<FieldDef>& fie
 }
 
 void appendRow(std::string& out, const StoredRowRef& row, const std::vector<FieldDef>& fields,
-               const std::vector<std::string>& names) {
+               const std::vector<std::string>& names)
+{
     out += "<ROW";
     if (row.state != 0) {
         out += " RowState=\"";
@@ -153,13 +194,15 @@ void appendRow(std::string& out, const StoredRowRef& row, const std::vector<Fiel
 
 // --- Reading ------------------------------------------------------------------------------------
 
-bool isUtf8Name(std::string_view value) {
-    return value.size() == 5 && (value[0] | 0x20) == 'u' && (value[1] | 0x20) == 't' &&
-           (value[2] | 0x20) == 'f' && value[3] == '-' && value[4] == '8';
+bool isUtf8Name(std::string_view value)
+{
+    return value.size() == 5 && (value[0] | 0x20) == 'u' && (value[1] | 0x20) == 't' && (value[2] | 0x20) == 'f'
+           && value[3] == '-' && value[4] == '8';
 }
 
 // Whether the declaration at the start of the text ("<?" ... "?>") says encoding="UTF-8".
-bool declaresUtf8(std::string_view text) {
+bool declaresUtf8(std::string_view text)
+{
     if (!text.starts_with("<?"))
         return false;
     const std::size_t end = text.find("?>");
@@ -191,7 +234,8 @@ bool declaresUtf8(std::string_view text) {
 
 // The character a reference stands for, as a code-page byte; -1 when it stands for nothing the
 // text can hold (the zero character, which the writer drops too).
-int referenceByte(char32_t code) {
+int referenceByte(char32_t code)
+{
     if (code == 0)
         return -1;
     if (code < 0x80)
@@ -201,7 +245,8 @@ int referenceByte(char32_t code) {
 }
 
 // Replaces the five named entities and the character references; any other "&" stays as it is.
-void unescapeInto(std::string& out, std::string_view raw) {
+void unescapeInto(std::string& out, std::string_view raw)
+{
     out.clear();
     const char* p = raw.data();
     const char* const end = p + raw.size();
@@ -226,13 +271,14 @@ void unescapeInto(std::string& out, std::string_view raw) {
             const bool hex = rest.size() > 2 && rest[2] == 'x';
             const char* digits = p + (hex ? 3 : 2);
             const char* last = digits;
-            while (last < end && (hex ? std::isxdigit(static_cast<unsigned char>(*last))
-                                      : std::isdigit(static_cast<unsigned char>(*last))))
+            while (last < end
+                   && (hex ? std::isxdigit(static_cast<unsigned char>(*last))
+                           : std::isdigit(static_cast<unsigned char>(*last))))
                 ++last;
             std::uint32_t code = 0;
             const auto parsed = std::from_chars(digits, last, code, hex ? 16 : 10);
-            if (last > digits && last < end && *last == ';' && parsed.ec == std::errc() && parsed.ptr == last &&
-                code <= 0x10FFFF) {
+            if (last > digits && last < end && *last == ';' && parsed.ec == std::errc() && parsed.ptr == last
+                && code <= 0x10FFFF) {
                 const int byte = referenceByte(code);
                 if (byte >= 0)
                     out += static_cast<char>(byte);
@@ -246,7 +292,8 @@ void unescapeInto(std::string& out, std::string_view raw) {
 }
 
 // Whether two names are the same bytes; names are short, so a plain loop beats a call.
-bool sameName(std::string_view a, std::string_view b) {
+bool sameName(std::string_view a, std::string_view b)
+{
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i)
@@ -257,7 +304,8 @@ bool sameName(std::string_view a, std::string_view b) {
 
 // A number in a packet: "." as the point, an optional exponent. No digit before the first
 // letter (the empty text included) means NULL.
-Value readFloat(std::string_view text) {
+Value readFloat(std::string_view text)
+{
     bool digitFirst = false;
     for (char c : text) {
         digitFirst = std::isdigit(static_cast<unsigned char>(c)) != 0;
@@ -278,7 +326,8 @@ Value readFloat(std::string_view text) {
     return Value(value);
 }
 
-Value readInteger(std::string_view text) {
+Value readInteger(std::string_view text)
+{
     std::int64_t value = 0;
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
     if (result.ec != std::errc())
@@ -286,12 +335,14 @@ Value readInteger(std::string_view text) {
     return Value(value);
 }
 
-Value readDate(std::string_view text) {
+Value readDate(std::string_view text)
+{
     const QDate day = QDate::fromString(QString::fromLatin1(text.substr(0, 8)), QStringLiteral("yyyyMMdd"));
     return day.isValid() ? Value(day) : Value();
 }
 
-FieldType typeOfPacket(std::string_view type) {
+FieldType typeOfPacket(std::string_view type)
+{
     static constexpr std::string_view integers[] = {"i1", "i2", "i4", "i8", "ui1", "ui2", "ui4"};
     for (std::string_view name : integers)
         if (type == name)
@@ -314,7 +365,8 @@ constexpr auto nameEnds = [] {
     return ends;
 }();
 
-bool endsName(char byte) {
+bool endsName(char byte)
+{
     return nameEnds[static_cast<unsigned char>(byte)];
 }
 
@@ -326,13 +378,14 @@ public:
     enum class Token { Start, End, Done };
     struct Attribute {
         std::string_view name;
-        std::string_view value;  // raw, references not yet replaced
-        bool plain = true;       // no "&": the raw value is the text
+        std::string_view value; // raw, references not yet replaced
+        bool plain = true;      // no "&": the raw value is the text
     };
 
     explicit MarkupScanner(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
 
-    Token next() {
+    Token next()
+    {
         while (p_ < end_) {
             if (*p_ != '<') {
                 const void* open = std::memchr(p_, '<', std::size_t(end_ - p_));
@@ -363,7 +416,8 @@ public:
     const char* position() const { return p_; }
 
 private:
-    void skipPast(std::string_view closing, std::size_t opening) {
+    void skipPast(std::string_view closing, std::size_t opening)
+    {
         const std::string_view rest(p_ + opening, std::size_t(end_ - p_) - opening);
         const std::size_t at = rest.find(closing);
         if (at == std::string_view::npos)
@@ -372,7 +426,8 @@ private:
     }
 
     // "<!DOCTYPE ...>" and the like, with "[...]" inside.
-    void skipDefinition() {
+    void skipDefinition()
+    {
         int brackets = 0;
         for (const char* q = p_ + 2; q < end_; ++q) {
             if (*q == '[')
@@ -387,19 +442,22 @@ private:
         invalidPacket(QStringLiteral("definição sem fim"));
     }
 
-    std::string_view readName() {
+    std::string_view readName()
+    {
         const char* start = p_;
         while (p_ < end_ && !endsName(*p_))
             ++p_;
         return {start, std::size_t(p_ - start)};
     }
 
-    void skipSpace() {
+    void skipSpace()
+    {
         while (p_ < end_ && static_cast<unsigned char>(*p_) <= ' ')
             ++p_;
     }
 
-    Token endTag() {
+    Token endTag()
+    {
         p_ += 2;
         name_ = readName();
         skipSpace();
@@ -409,7 +467,8 @@ private:
         return Token::End;
     }
 
-    Token startTag() {
+    Token startTag()
+    {
         ++p_;
         name_ = readName();
         if (name_.empty())
@@ -444,7 +503,8 @@ private:
         }
     }
 
-    static QString nameText(std::string_view name) {
+    static QString nameText(std::string_view name)
+    {
         return QString::fromLatin1(name.data(), qsizetype(std::min<std::size_t>(name.size(), 40)));
     }
 
@@ -474,13 +534,17 @@ using ReadPast = std::function<void(const char* upTo)>;
 class PacketReader {
 public:
     PacketReader(DataSet& dataSet, std::string_view text, ReadPast readPast = {})
-        : dataSet_(dataSet), text_(text), scanner_(text), readPast_(std::move(readPast)), lastReadPast_(text.data()) {}
+        : dataSet_(dataSet), text_(text), scanner_(text), readPast_(std::move(readPast)), lastReadPast_(text.data())
+    {
+    }
 
-    void read() {
+    void read()
+    {
         bool packetSeen = false;
         for (MarkupScanner::Token token; (token = scanner_.next()) != MarkupScanner::Token::Done;) {
             if (token == MarkupScanner::Token::End)
-                invalidPacket(QStringLiteral("marca de fim sem início: </%1>").arg(QString::fromLatin1(scanner_.name())));
+                invalidPacket(
+                    QStringLiteral("marca de fim sem início: </%1>").arg(QString::fromLatin1(scanner_.name())));
             const std::string_view name = scanner_.name();
             const bool open = !scanner_.selfClosing();
             if (name == "DATAPACKET" && !packetSeen) {
@@ -511,7 +575,9 @@ public:
 private:
     // Reads the children of the element just opened until its end tag; `handle` takes a child
     // (consuming its content when it is open) or leaves it to be skipped.
-    template <class Handler> void children(std::string_view parent, int depth, Handler&& handle) {
+    template <class Handler>
+    void children(std::string_view parent, int depth, Handler&& handle)
+    {
         while (true) {
             switch (scanner_.next()) {
             case MarkupScanner::Token::Done:
@@ -534,11 +600,13 @@ private:
         }
     }
 
-    void skipContent(std::string_view name, int depth) {
+    void skipContent(std::string_view name, int depth)
+    {
         children(name, depth, [](std::string_view, bool) { return false; });
     }
 
-    void packet() {
+    void packet()
+    {
         bool metadataSeen = false;
         bool rowDataSeen = false;
         children("DATAPACKET", 1, [&](std::string_view name, bool open) {
@@ -563,7 +631,8 @@ private:
         });
     }
 
-    void metadata() {
+    void metadata()
+    {
         bool paramsSeen = false;
         children("METADATA", 2, [&](std::string_view name, bool open) {
             if (name == "FIELDS" && !fieldsRead_) {
@@ -587,7 +656,8 @@ private:
         });
     }
 
-    void field() {
+    void field()
+    {
         PacketField field;
         std::string fieldname;
         for (const auto& attribute : scanner_.attributes()) {
@@ -617,7 +687,8 @@ private:
 
     // Each field must come back under its own name and its own attribute, or values would
     // land in the wrong field when the dataset is saved and read again.
-    void endFields() {
+    void endFields()
+    {
         fieldsRead_ = true;
         std::unordered_set<std::string> written;
         written.reserve(fields_.size());
@@ -631,7 +702,8 @@ private:
         dataSet_.beginStoredLoad(fields_.size());
     }
 
-    void readChangeLog(std::string_view text) {
+    void readChangeLog(std::string_view text)
+    {
         std::vector<int> numbers;
         const char* p = text.data();
         const char* end = p + text.size();
@@ -654,7 +726,8 @@ private:
             log_.push_back({numbers[i], numbers[i + 1], numbers[i + 2]});
     }
 
-    void rowData() {
+    void rowData()
+    {
         children("ROWDATA", 2, [&](std::string_view name, bool) {
             if (name == "ROW")
                 row();
@@ -664,7 +737,8 @@ private:
 
     // The field an attribute names: mostly the one after the last or close after it, as
     // attributes stand in field order with the NULL ones left out; fields_.size() for none.
-    std::size_t fieldOf(std::string_view name, std::size_t expected) const {
+    std::size_t fieldOf(std::string_view name, std::size_t expected) const
+    {
         constexpr std::size_t nearby = 4;
         for (std::size_t f = expected; f < fields_.size() && f < expected + nearby; ++f)
             if (sameName(fields_[f].attrname, name))
@@ -673,7 +747,8 @@ private:
         return found == fieldByName_.end() ? fields_.size() : found->second;
     }
 
-    void row() {
+    void row()
+    {
         const auto& attributes = scanner_.attributes();
         std::uint8_t state = 0;
         if (!stateIsField_)
@@ -693,7 +768,8 @@ private:
     }
 
     // Every megabyte or so of rows, the bytes before the row just read are done with.
-    void tellReadPast() {
+    void tellReadPast()
+    {
         constexpr std::ptrdiff_t step = 1 << 20;
         if (readPast_ && scanner_.position() - lastReadPast_ >= step) {
             lastReadPast_ = scanner_.position();
@@ -702,23 +778,28 @@ private:
     }
 
     // An attribute's value with its references replaced; where it stands when it has none.
-    std::string_view textOf(const MarkupScanner::Attribute& attribute) {
+    std::string_view textOf(const MarkupScanner::Attribute& attribute)
+    {
         if (attribute.plain)
             return attribute.value;
         unescapeInto(text_buffer_, attribute.value);
         return text_buffer_;
     }
 
-    Value readValue(std::string_view text, PacketField& field) {
+    Value readValue(std::string_view text, PacketField& field)
+    {
         switch (field.def.type) {
         case FieldType::String:
             if (field.widthGiven)
                 return Value(text.substr(0, std::size_t(field.def.width)));
             field.def.width = std::max(field.def.width, static_cast<int>(text.size()));
             return Value(text);
-        case FieldType::Float: return readFloat(text);
-        case FieldType::Integer: return readInteger(text);
-        case FieldType::Date: return readDate(text);
+        case FieldType::Float:
+            return readFloat(text);
+        case FieldType::Integer:
+            return readInteger(text);
+        case FieldType::Date:
+            return readDate(text);
         }
         return {};
     }
@@ -731,14 +812,15 @@ private:
     bool stateIsField_ = false;
     bool fieldsRead_ = false;
     std::vector<ChangeLogEntry> log_;
-    const char* deferredRows_ = nullptr;  // where the rows begin when they stood before the fields
-    std::string text_buffer_;             // a value with its references replaced
+    const char* deferredRows_ = nullptr; // where the rows begin when they stood before the fields
+    std::string text_buffer_;            // a value with its references replaced
     ReadPast readPast_;
     const char* lastReadPast_;
 };
 
 // Skips what may stand before the first "<" and tells whether the text is UTF-8.
-std::string_view significantText(std::string_view packet, bool& utf8) {
+std::string_view significantText(std::string_view packet, bool& utf8)
+{
     utf8 = false;
     while (!packet.empty()) {
         const auto byte = static_cast<unsigned char>(packet.front());
@@ -756,7 +838,8 @@ std::string_view significantText(std::string_view packet, bool& utf8) {
     return packet;
 }
 
-bool isValidUtf8(std::string_view text) {
+bool isValidUtf8(std::string_view text)
+{
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString decoded = decoder.decode(QByteArrayView(text.data(), qsizetype(text.size())));
     return !decoder.hasError();
@@ -764,7 +847,8 @@ bool isValidUtf8(std::string_view text) {
 
 } // namespace
 
-std::string formatPacketFloat(double value) {
+std::string formatPacketFloat(double value)
+{
     if (value == 0)
         return "0";
     if (std::isnan(value))
@@ -777,7 +861,8 @@ std::string formatPacketFloat(double value) {
     std::string_view scientific(buffer, std::size_t(result.ptr - buffer));
     const std::size_t e = scientific.find('e');
     int exponent = 0;
-    std::from_chars(scientific.data() + e + (scientific[e + 1] == '+' ? 2 : 1), scientific.data() + scientific.size(), exponent);
+    std::from_chars(scientific.data() + e + (scientific[e + 1] == '+' ? 2 : 1), scientific.data() + scientific.size(),
+                    exponent);
     const bool negative = scientific.front() == '-';
     std::string digits;
     for (char c : scientific.substr(0, e))
@@ -818,7 +903,8 @@ std::string formatPacketFloat(double value) {
     return out;
 }
 
-std::string writeDataPacket(DataSet& dataSet) {
+std::string writeDataPacket(DataSet& dataSet)
+{
     if (!dataSet.isActive())
         throw Error(QStringLiteral("Operação não permitida: o conjunto de dados está fechado"));
     dataSet.checkBrowseMode();
@@ -861,7 +947,8 @@ std::string writeDataPacket(DataSet& dataSet) {
 
 namespace {
 
-void readPacket(DataSet& dataSet, std::string_view packet, const ReadPast& readPast) {
+void readPacket(DataSet& dataSet, std::string_view packet, const ReadPast& readPast)
+{
     dataSet.close();
     try {
         bool utf8 = false;
@@ -887,7 +974,8 @@ void readPacket(DataSet& dataSet, std::string_view packet, const ReadPast& readP
 // the process's memory whole beside the dataset it fills. A file that cannot be mapped is read.
 class PacketFileBytes {
 public:
-    explicit PacketFileBytes(QFile& file) {
+    explicit PacketFileBytes(QFile& file)
+    {
         if (file.size() == 0)
             return;
         if (uchar* mapped = file.map(0, file.size())) {
@@ -903,7 +991,8 @@ public:
     std::string_view bytes() const { return bytes_; }
 
     // Gives back the whole pages that lie before `upTo`.
-    void readPast(const char* upTo) {
+    void readPast(const char* upTo)
+    {
         if (!mapped_)
             return;
         static const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
@@ -916,22 +1005,25 @@ public:
 private:
     std::string_view bytes_;
     bool mapped_ = false;
-    std::uintptr_t givenBack_ = 0;  // the pages before it are given back; a mapping begins on a page
+    std::uintptr_t givenBack_ = 0; // the pages before it are given back; a mapping begins on a page
     QByteArray read_;
 };
 
 } // namespace
 
-void readDataPacket(DataSet& dataSet, std::string_view packet) {
+void readDataPacket(DataSet& dataSet, std::string_view packet)
+{
     readPacket(dataSet, packet, {});
 }
 
-void saveToFile(DataSet& dataSet, const QString& path) {
+void saveToFile(DataSet& dataSet, const QString& path)
+{
     const std::string packet = writeDataPacket(dataSet);
     writeFileAtomically(path, packet);
 }
 
-void loadFromFile(DataSet& dataSet, const QString& path) {
+void loadFromFile(DataSet& dataSet, const QString& path)
+{
     dataSet.close();
     QFile file(path);
     if (!QFileInfo(path).isFile())

@@ -20,23 +20,29 @@ constexpr std::uint64_t labelGap = std::uint64_t{1} << 20;
 const Value nullValue;
 
 // Whether a value read from elsewhere is already what the field stores.
-bool fitsAsItIs(const Value& value, const FieldDef& field) {
+bool fitsAsItIs(const Value& value, const FieldDef& field)
+{
     switch (field.type) {
     case FieldType::String:
-        return value.isNull() ||
-               (value.isString() && (field.width <= 0 || value.bytes().size() <= std::size_t(field.width)));
-    case FieldType::Float: return value.isNull() || value.isFloat();
-    case FieldType::Integer: return value.isNull() || value.isInteger();
-    case FieldType::Date: return value.isNull() || value.isDate();
+        return value.isNull()
+               || (value.isString() && (field.width <= 0 || value.bytes().size() <= std::size_t(field.width)));
+    case FieldType::Float:
+        return value.isNull() || value.isFloat();
+    case FieldType::Integer:
+        return value.isNull() || value.isInteger();
+    case FieldType::Date:
+        return value.isNull() || value.isDate();
     }
     return false;
 }
 
-QString nameText(std::string_view name) {
+QString nameText(std::string_view name)
+{
     return QString::fromLatin1(name.data(), static_cast<int>(name.size()));
 }
 
-std::string_view trimmed(std::string_view text) {
+std::string_view trimmed(std::string_view text)
+{
     while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ')
         text.remove_prefix(1);
     while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ')
@@ -46,7 +52,8 @@ std::string_view trimmed(std::string_view text) {
 
 // A locate key converted to the field's type without cutting text to the width (a longer text
 // must not match a stored one that was cut). False when no value of the field can equal it.
-bool keyForField(const Value& key, const FieldDef& field, Value& out) {
+bool keyForField(const Value& key, const FieldDef& field, Value& out)
+{
     if (key.isNull() || field.type == FieldType::String) {
         out = key.isNull() ? key : Value(key.toString());
         return true;
@@ -66,7 +73,9 @@ bool keyForField(const Value& key, const FieldDef& field, Value& out) {
 DataSet::DataSet() = default;
 DataSet::~DataSet() = default;
 
-template <typename F> void DataSet::notify(F&& call) {
+template <typename F>
+void DataSet::notify(F&& call)
+{
     if (disabledCount_ > 0 || loading_ > 0)
         return;
     const std::vector<DataSetObserver*> observers = observers_;
@@ -76,12 +85,14 @@ template <typename F> void DataSet::notify(F&& call) {
 
 // --- Field definitions ------------------------------------------------------------------------
 
-void DataSet::setFields(std::vector<FieldDef> fields) {
+void DataSet::setFields(std::vector<FieldDef> fields)
+{
     close();
     assignFields(std::move(fields));
 }
 
-void DataSet::assignFields(std::vector<FieldDef> fields) {
+void DataSet::assignFields(std::vector<FieldDef> fields)
+{
     fields_.clear();
     // Names seen so far in upper case: a packet may bring tens of thousands of fields.
     std::unordered_set<std::string> names;
@@ -96,30 +107,35 @@ void DataSet::assignFields(std::vector<FieldDef> fields) {
     }
 }
 
-void DataSet::addField(FieldDef field) {
+void DataSet::addField(FieldDef field)
+{
     close();
     std::vector<FieldDef> fields = fields_;
     fields.push_back(std::move(field));
     assignFields(std::move(fields));
 }
 
-void DataSet::clearFields() {
+void DataSet::clearFields()
+{
     close();
     fields_.clear();
 }
 
-int DataSet::findField(std::string_view name) const {
+int DataSet::findField(std::string_view name) const
+{
     return siops::findField(fields_, name);
 }
 
-int DataSet::fieldIndex(std::string_view name) const {
+int DataSet::fieldIndex(std::string_view name) const
+{
     const int index = findField(name);
     if (index < 0)
         throw Error(QStringLiteral("Campo '%1' não encontrado").arg(nameText(name)));
     return index;
 }
 
-std::vector<int> DataSet::resolveFieldList(std::string_view names) const {
+std::vector<int> DataSet::resolveFieldList(std::string_view names) const
+{
     std::vector<int> indexes;
     while (!trimmed(names).empty()) {
         const std::size_t semicolon = names.find(';');
@@ -131,7 +147,8 @@ std::vector<int> DataSet::resolveFieldList(std::string_view names) const {
 
 // --- Open and close ---------------------------------------------------------------------------
 
-void DataSet::resetContent() {
+void DataSet::resetContent()
+{
     store_.reset(fields_.size());
     versions_.clear();
     rows_.clear();
@@ -144,7 +161,8 @@ void DataSet::resetContent() {
     modified_ = false;
 }
 
-void DataSet::createDataSet() {
+void DataSet::createDataSet()
+{
     std::vector<int> indexFields = resolveFieldList(indexFieldNames_);
     Filter::Bound bound = filtered_ ? filter_.bind(fields_) : Filter::Bound();
     notify([](DataSetObserver& o) { o.dataSetAboutToReset(); });
@@ -157,14 +175,16 @@ void DataSet::createDataSet() {
     notify([](DataSetObserver& o) { o.currentRowChanged(-1); });
 }
 
-void DataSet::open() {
+void DataSet::open()
+{
     if (!isActive())
         createDataSet();
 }
 
-void DataSet::close() {
+void DataSet::close()
+{
     if (!isActive()) {
-        resetContent();  // what a stored load that failed half-way left
+        resetContent(); // what a stored load that failed half-way left
         return;
     }
     // A load that failed half-way ends here: the reset it announced is the one sent below.
@@ -176,18 +196,21 @@ void DataSet::close() {
     notify([](DataSetObserver& o) { o.stateChanged(); });
 }
 
-void DataSet::beginLoad() {
+void DataSet::beginLoad()
+{
     requireActive();
     checkBrowseMode();
     notify([](DataSetObserver& o) { o.dataSetAboutToReset(); });
     ++loading_;
 }
 
-void DataSet::appendLoaded(std::vector<Value> values) {
+void DataSet::appendLoaded(std::vector<Value> values)
+{
     appendLoaded(std::span<Value>(values));
 }
 
-void DataSet::appendLoaded(std::span<Value> values) {
+void DataSet::appendLoaded(std::span<Value> values)
+{
     requireActive();
     if (values.size() != fields_.size())
         throw Error(QStringLiteral("Linha com %1 valores para %2 campos").arg(values.size()).arg(fields_.size()));
@@ -214,7 +237,8 @@ void DataSet::appendLoaded(std::span<Value> values) {
     }
 }
 
-void DataSet::endLoad() {
+void DataSet::endLoad()
+{
     if (loading_ == 0)
         return;
     if (--loading_ > 0)
@@ -227,7 +251,8 @@ void DataSet::endLoad() {
     notify([this](DataSetObserver& o) { o.currentRowChanged(position_); });
 }
 
-void DataSet::loadStored(std::vector<FieldDef> fields, std::vector<StoredRow> rows, std::vector<ChangeLogEntry> log) {
+void DataSet::loadStored(std::vector<FieldDef> fields, std::vector<StoredRow> rows, std::vector<ChangeLogEntry> log)
+{
     beginStoredLoad(fields.size());
     for (StoredRow& row : rows) {
         if (row.values.size() != fields.size()) {
@@ -239,17 +264,20 @@ void DataSet::loadStored(std::vector<FieldDef> fields, std::vector<StoredRow> ro
     endStoredLoad(std::move(fields), std::move(log));
 }
 
-void DataSet::beginStoredLoad(std::size_t fieldCount) {
+void DataSet::beginStoredLoad(std::size_t fieldCount)
+{
     close();
     store_.reset(fieldCount);
 }
 
-Value* DataSet::appendStored(std::uint8_t state) {
+Value* DataSet::appendStored(std::uint8_t state)
+{
     versions_.push_back(Version{store_.add(), 0, state});
     return versions_.back().values;
 }
 
-void DataSet::endStoredLoad(std::vector<FieldDef> fields, std::vector<ChangeLogEntry> log) {
+void DataSet::endStoredLoad(std::vector<FieldDef> fields, std::vector<ChangeLogEntry> log)
+{
     try {
         if (fields.size() != store_.width())
             throw Error(QStringLiteral("Pacote de dados inválido: linha com número errado de valores"));
@@ -261,14 +289,15 @@ void DataSet::endStoredLoad(std::vector<FieldDef> fields, std::vector<ChangeLogE
     }
 }
 
-void DataSet::openStored(std::vector<ChangeLogEntry> log) {
+void DataSet::openStored(std::vector<ChangeLogEntry> log)
+{
     const int count = static_cast<int>(versions_.size());
     std::vector<int> earlier(versions_.size(), -1);
     for (const ChangeLogEntry& entry : log) {
         const bool recordOk = entry.record >= 1 && entry.record <= count;
-        const bool kindOk = entry.kind == row_state::Inserted || entry.kind == row_state::Deleted ||
-                            (entry.kind == row_state::Modified && entry.earlierRecord >= 1 &&
-                             entry.earlierRecord < entry.record);
+        const bool kindOk =
+            entry.kind == row_state::Inserted || entry.kind == row_state::Deleted
+            || (entry.kind == row_state::Modified && entry.earlierRecord >= 1 && entry.earlierRecord < entry.record);
         if (!recordOk || !kindOk || (entry.kind != row_state::Modified && entry.earlierRecord != 0))
             throw Error(QStringLiteral("Pacote de dados inválido: registro de alterações incoerente"));
         if (entry.kind == row_state::Modified)
@@ -313,7 +342,8 @@ void DataSet::openStored(std::vector<ChangeLogEntry> log) {
 
 // --- Cursor -----------------------------------------------------------------------------------
 
-void DataSet::moveTo(int position) {
+void DataSet::moveTo(int position)
+{
     const int size = static_cast<int>(view_.size());
     position = size == 0 ? -1 : std::clamp(position, 0, size - 1);
     const bool moved = position != position_;
@@ -322,7 +352,8 @@ void DataSet::moveTo(int position) {
         notify([this](DataSetObserver& o) { o.currentRowChanged(position_); });
 }
 
-void DataSet::first() {
+void DataSet::first()
+{
     requireActive();
     checkBrowseMode();
     moveTo(0);
@@ -330,7 +361,8 @@ void DataSet::first() {
     eof_ = view_.empty();
 }
 
-void DataSet::last() {
+void DataSet::last()
+{
     requireActive();
     checkBrowseMode();
     moveTo(static_cast<int>(view_.size()) - 1);
@@ -338,7 +370,8 @@ void DataSet::last() {
     bof_ = view_.empty();
 }
 
-void DataSet::next() {
+void DataSet::next()
+{
     requireActive();
     checkBrowseMode();
     if (position_ + 1 < static_cast<int>(view_.size())) {
@@ -349,7 +382,8 @@ void DataSet::next() {
     }
 }
 
-void DataSet::prior() {
+void DataSet::prior()
+{
     requireActive();
     checkBrowseMode();
     if (position_ > 0) {
@@ -360,36 +394,43 @@ void DataSet::prior() {
     }
 }
 
-int DataSet::recordCount() const {
+int DataSet::recordCount() const
+{
     return isActive() ? static_cast<int>(view_.size()) : 0;
 }
 
-int DataSet::recNo() const {
+int DataSet::recNo() const
+{
     return isActive() ? position_ + 1 : 0;
 }
 
-void DataSet::setRecNo(int recNo) {
+void DataSet::setRecNo(int recNo)
+{
     requireActive();
     checkBrowseMode();
     moveTo(recNo - 1);
     bof_ = eof_ = view_.empty();
 }
 
-int DataSet::currentRow() const {
+int DataSet::currentRow() const
+{
     return isActive() ? position_ : -1;
 }
 
-Bookmark DataSet::bookmark() const {
+Bookmark DataSet::bookmark() const
+{
     if (!isActive() || position_ < 0)
         return {};
     return Bookmark{view_[std::size_t(position_)]};
 }
 
-bool DataSet::bookmarkValid(const Bookmark& mark) const {
+bool DataSet::bookmarkValid(const Bookmark& mark) const
+{
     return isActive() && viewPositionOf(mark.row) >= 0;
 }
 
-bool DataSet::gotoBookmark(const Bookmark& mark) {
+bool DataSet::gotoBookmark(const Bookmark& mark)
+{
     requireActive();
     checkBrowseMode();
     const int position = viewPositionOf(mark.row);
@@ -402,7 +443,8 @@ bool DataSet::gotoBookmark(const Bookmark& mark) {
 
 // --- Reading values ---------------------------------------------------------------------------
 
-const Value& DataSet::value(int field) const {
+const Value& DataSet::value(int field) const
+{
     requireActive();
     if (field < 0 || field >= fieldCount())
         throw Error(QStringLiteral("Campo número %1 não existe").arg(field));
@@ -413,7 +455,8 @@ const Value& DataSet::value(int field) const {
     return rowValues(view_[std::size_t(position_)])[std::size_t(field)];
 }
 
-const Value& DataSet::valueAt(int row, int field) const {
+const Value& DataSet::valueAt(int row, int field) const
+{
     if (!isActive() || row < 0 || row >= static_cast<int>(view_.size()) || field < 0 || field >= fieldCount())
         throw Error(QStringLiteral("Linha %1, campo %2 fora do conjunto de dados").arg(row).arg(field));
     return rowValues(view_[std::size_t(row)])[std::size_t(field)];
@@ -421,24 +464,28 @@ const Value& DataSet::valueAt(int row, int field) const {
 
 // --- Changing rows ----------------------------------------------------------------------------
 
-void DataSet::requireActive() const {
+void DataSet::requireActive() const
+{
     if (!isActive())
         throw Error(QStringLiteral("Operação não permitida: o conjunto de dados está fechado"));
 }
 
-void DataSet::requireEditing() const {
+void DataSet::requireEditing() const
+{
     if (state_ != State::Edit && state_ != State::Insert)
         throw Error(QStringLiteral("O conjunto de dados não está em modo de edição ou inclusão"));
 }
 
-void DataSet::setState(State state) {
+void DataSet::setState(State state)
+{
     if (state_ == state)
         return;
     state_ = state;
     notify([](DataSetObserver& o) { o.stateChanged(); });
 }
 
-void DataSet::edit() {
+void DataSet::edit()
+{
     requireActive();
     if (state_ == State::Edit || state_ == State::Insert)
         return;
@@ -452,15 +499,18 @@ void DataSet::edit() {
     setState(State::Edit);
 }
 
-void DataSet::insert() {
+void DataSet::insert()
+{
     startInsert(false);
 }
 
-void DataSet::append() {
+void DataSet::append()
+{
     startInsert(true);
 }
 
-void DataSet::startInsert(bool atEnd) {
+void DataSet::startInsert(bool atEnd)
+{
     requireActive();
     checkBrowseMode();
     if (beforeInsert_)
@@ -473,7 +523,8 @@ void DataSet::startInsert(bool atEnd) {
         afterInsert_(*this);
 }
 
-void DataSet::setValue(int field, Value value) {
+void DataSet::setValue(int field, Value value)
+{
     requireEditing();
     if (field < 0 || field >= fieldCount())
         throw Error(QStringLiteral("Campo número %1 não existe").arg(field));
@@ -484,11 +535,13 @@ void DataSet::setValue(int field, Value value) {
     modified_ = true;
 }
 
-void DataSet::setText(std::string_view field, const QString& text) {
+void DataSet::setText(std::string_view field, const QString& text)
+{
     setValue(field, Value(toAnsi(text)));
 }
 
-void DataSet::post() {
+void DataSet::post()
+{
     requireEditing();
     for (std::size_t i = 0; i < fields_.size(); ++i)
         if (fields_[i].required && buffer_[i].isNull())
@@ -499,10 +552,10 @@ void DataSet::post() {
         postEdit();
 }
 
-void DataSet::postInsert() {
-    const int before = (insertBefore_ != noRow && rows_[insertBefore_].current != noRow)
-                           ? orderPositionOf(insertBefore_)
-                           : -1;
+void DataSet::postInsert()
+{
+    const int before =
+        (insertBefore_ != noRow && rows_[insertBefore_].current != noRow) ? orderPositionOf(insertBefore_) : -1;
     const std::uint64_t label = before >= 0 ? labelBefore(before) : labelAtEnd();
     const std::uint32_t row = newRow(label);
     const std::uint32_t version = storeVersion(std::move(buffer_), row, row_state::Inserted);
@@ -513,21 +566,22 @@ void DataSet::postInsert() {
     state_ = State::Browse;
     const int position = insertIntoView(row);
     if (position >= 0) {
-        position_ = -2;  // make moveTo announce the new row, even where it took the old one's number
+        position_ = -2; // make moveTo announce the new row, even where it took the old one's number
         moveTo(position);
     }
     bof_ = eof_ = false;
     notify([](DataSetObserver& o) { o.stateChanged(); });
 }
 
-void DataSet::postEdit() {
+void DataSet::postEdit()
+{
     const int oldPosition = position_;
     const std::uint32_t row = view_[std::size_t(oldPosition)];
     const std::uint32_t oldVersion = rows_[row].current;
     const std::uint8_t oldState = versions_[oldVersion].state;
     versions_[oldVersion].state = oldState | row_state::Superseded;
-    const std::uint32_t newVersion = storeVersion(
-        std::move(buffer_), row, std::uint8_t(row_state::Modified | (oldState & row_state::Inserted)));
+    const std::uint32_t newVersion =
+        storeVersion(std::move(buffer_), row, std::uint8_t(row_state::Modified | (oldState & row_state::Inserted)));
     changeLog_.push_back({int(newVersion) + 1, int(oldVersion) + 1, row_state::Modified});
     buffer_.clear();
     modified_ = false;
@@ -538,8 +592,8 @@ void DataSet::postEdit() {
     rows_[row].current = newVersion;
     const bool passes = passesFilter(row);
     const bool staysInPlace =
-        passes && (oldPosition == 0 || viewLess(view_[std::size_t(oldPosition - 1)], row)) &&
-        (oldPosition + 1 == static_cast<int>(view_.size()) || viewLess(row, view_[std::size_t(oldPosition + 1)]));
+        passes && (oldPosition == 0 || viewLess(view_[std::size_t(oldPosition - 1)], row))
+        && (oldPosition + 1 == static_cast<int>(view_.size()) || viewLess(row, view_[std::size_t(oldPosition + 1)]));
     if (staysInPlace) {
         notify([oldPosition](DataSetObserver& o) { o.rowChanged(oldPosition); });
     } else {
@@ -547,14 +601,15 @@ void DataSet::postEdit() {
         removeFromView(oldPosition);
         rows_[row].current = newVersion;
         const int position = passes ? insertIntoView(row) : -1;
-        position_ = -2;  // make moveTo announce the new current row
+        position_ = -2; // make moveTo announce the new current row
         moveTo(position >= 0 ? position : oldPosition);
     }
     bof_ = eof_ = false;
     notify([](DataSetObserver& o) { o.stateChanged(); });
 }
 
-void DataSet::cancel() {
+void DataSet::cancel()
+{
     if (state_ != State::Edit && state_ != State::Insert)
         return;
     buffer_.clear();
@@ -562,7 +617,8 @@ void DataSet::cancel() {
     setState(State::Browse);
 }
 
-void DataSet::checkBrowseMode() {
+void DataSet::checkBrowseMode()
+{
     if (state_ != State::Edit && state_ != State::Insert)
         return;
     if (modified_)
@@ -571,7 +627,8 @@ void DataSet::checkBrowseMode() {
         cancel();
 }
 
-void DataSet::deleteRow() {
+void DataSet::deleteRow()
+{
     requireActive();
     if (state_ == State::Insert) {
         cancel();
@@ -598,18 +655,21 @@ void DataSet::deleteRow() {
 
 // --- Stored rows, order and view --------------------------------------------------------------
 
-std::uint32_t DataSet::storeVersion(std::vector<Value> values, std::uint32_t row, std::uint8_t state) {
+std::uint32_t DataSet::storeVersion(std::vector<Value> values, std::uint32_t row, std::uint8_t state)
+{
     return addVersion(row, state, values);
 }
 
-std::uint32_t DataSet::addVersion(std::uint32_t row, std::uint8_t state, std::span<Value> from) {
+std::uint32_t DataSet::addVersion(std::uint32_t row, std::uint8_t state, std::span<Value> from)
+{
     versions_.push_back(Version{store_.add(from), row, state});
     const auto index = static_cast<std::uint32_t>(versions_.size() - 1);
     rows_[row].current = index;
     return index;
 }
 
-DataSet::ValueStore& DataSet::ValueStore::operator=(ValueStore&& other) noexcept {
+DataSet::ValueStore& DataSet::ValueStore::operator=(ValueStore&& other) noexcept
+{
     if (this != &other) {
         release();
         width_ = other.width_;
@@ -621,7 +681,8 @@ DataSet::ValueStore& DataSet::ValueStore::operator=(ValueStore&& other) noexcept
     return *this;
 }
 
-void DataSet::ValueStore::release() noexcept {
+void DataSet::ValueStore::release() noexcept
+{
     for (std::size_t i = 0; i < blocks_.size(); ++i) {
         std::destroy_n(blocks_[i], i + 1 == blocks_.size() ? used_ : blockSize_);
         ::operator delete(blocks_[i]);
@@ -629,7 +690,8 @@ void DataSet::ValueStore::release() noexcept {
     blocks_.clear();
 }
 
-void DataSet::ValueStore::reset(std::size_t width) {
+void DataSet::ValueStore::reset(std::size_t width)
+{
     // About 16 000 values a block: few blocks for long datasets, little waste for short ones.
     constexpr std::size_t valuesPerBlock = 16384;
     release();
@@ -638,7 +700,8 @@ void DataSet::ValueStore::reset(std::size_t width) {
     used_ = blockSize_;
 }
 
-Value* DataSet::ValueStore::add(std::span<Value> from) {
+Value* DataSet::ValueStore::add(std::span<Value> from)
+{
     if (width_ == 0)
         return nullptr;
     if (used_ == blockSize_) {
@@ -654,16 +717,19 @@ Value* DataSet::ValueStore::add(std::span<Value> from) {
     return values;
 }
 
-std::uint32_t DataSet::newRow(std::uint64_t label) {
+std::uint32_t DataSet::newRow(std::uint64_t label)
+{
     rows_.push_back(Row{label, noRow});
     return static_cast<std::uint32_t>(rows_.size() - 1);
 }
 
-std::uint64_t DataSet::labelAtEnd() const {
+std::uint64_t DataSet::labelAtEnd() const
+{
     return order_.empty() ? labelGap : rows_[order_.back()].label + labelGap;
 }
 
-std::uint64_t DataSet::labelBefore(int orderPosition) {
+std::uint64_t DataSet::labelBefore(int orderPosition)
+{
     const auto gapAt = [&] {
         const std::uint64_t high = rows_[order_[std::size_t(orderPosition)]].label;
         const std::uint64_t low = orderPosition > 0 ? rows_[order_[std::size_t(orderPosition - 1)]].label : 0;
@@ -677,19 +743,22 @@ std::uint64_t DataSet::labelBefore(int orderPosition) {
     return low + (high - low) / 2;
 }
 
-void DataSet::relabel() {
+void DataSet::relabel()
+{
     for (std::size_t i = 0; i < order_.size(); ++i)
         rows_[order_[i]].label = std::uint64_t(i + 1) * labelGap;
 }
 
-int DataSet::orderPositionOf(std::uint32_t row) const {
+int DataSet::orderPositionOf(std::uint32_t row) const
+{
     const std::uint64_t label = rows_[row].label;
     const auto it = std::lower_bound(order_.begin(), order_.end(), label,
                                      [this](std::uint32_t r, std::uint64_t l) { return rows_[r].label < l; });
     return static_cast<int>(it - order_.begin());
 }
 
-bool DataSet::viewLess(std::uint32_t a, std::uint32_t b) const {
+bool DataSet::viewLess(std::uint32_t a, std::uint32_t b) const
+{
     if (!indexFields_.empty()) {
         const Value* x = rowValues(a);
         const Value* y = rowValues(b);
@@ -702,11 +771,13 @@ bool DataSet::viewLess(std::uint32_t a, std::uint32_t b) const {
     return rows_[a].label < rows_[b].label;
 }
 
-bool DataSet::passesFilter(std::uint32_t row) const {
+bool DataSet::passesFilter(std::uint32_t row) const
+{
     return boundFilter_.accepts({rowValues(row), fields_.size()});
 }
 
-int DataSet::insertIntoView(std::uint32_t row) {
+int DataSet::insertIntoView(std::uint32_t row)
+{
     if (!passesFilter(row))
         return -1;
     const auto it = std::lower_bound(view_.begin(), view_.end(), row,
@@ -718,13 +789,15 @@ int DataSet::insertIntoView(std::uint32_t row) {
     return position;
 }
 
-void DataSet::removeFromView(int position) {
+void DataSet::removeFromView(int position)
+{
     notify([position](DataSetObserver& o) { o.rowAboutToBeRemoved(position); });
     view_.erase(view_.begin() + position);
     notify([position](DataSetObserver& o) { o.rowRemoved(position); });
 }
 
-int DataSet::viewPositionOf(std::uint32_t row) const {
+int DataSet::viewPositionOf(std::uint32_t row) const
+{
     if (row >= rows_.size() || rows_[row].current == noRow || !passesFilter(row))
         return -1;
     const auto it = std::lower_bound(view_.begin(), view_.end(), row,
@@ -732,7 +805,8 @@ int DataSet::viewPositionOf(std::uint32_t row) const {
     return (it != view_.end() && *it == row) ? static_cast<int>(it - view_.begin()) : -1;
 }
 
-void DataSet::rebuildView() {
+void DataSet::rebuildView()
+{
     if (boundFilter_.isEmpty()) {
         view_ = order_;
     } else {
@@ -750,7 +824,8 @@ void DataSet::rebuildView() {
         std::sort(view_.begin(), view_.end(), less);
 }
 
-void DataSet::refreshView(std::vector<int> indexFields, Filter::Bound filter, bool keepCurrentRow) {
+void DataSet::refreshView(std::vector<int> indexFields, Filter::Bound filter, bool keepCurrentRow)
+{
     const Bookmark mark = keepCurrentRow ? bookmark() : Bookmark{};
     notify([](DataSetObserver& o) { o.dataSetAboutToReset(); });
     indexFields_ = std::move(indexFields);
@@ -766,7 +841,8 @@ void DataSet::refreshView(std::vector<int> indexFields, Filter::Bound filter, bo
 
 // --- Order, filter, locate --------------------------------------------------------------------
 
-void DataSet::setIndexFieldNames(std::string_view names) {
+void DataSet::setIndexFieldNames(std::string_view names)
+{
     if (!isActive()) {
         indexFieldNames_ = names;
         return;
@@ -777,12 +853,14 @@ void DataSet::setIndexFieldNames(std::string_view names) {
     refreshView(std::move(indexFields), boundFilter_, true);
 }
 
-void DataSet::setFilterText(std::string_view expression) {
+void DataSet::setFilterText(std::string_view expression)
+{
     setFilter(Filter::parse(expression));
     filterText_ = expression;
 }
 
-void DataSet::setFilter(Filter filter) {
+void DataSet::setFilter(Filter filter)
+{
     Filter::Bound bound = (isActive() && filtered_) ? filter.bind(fields_) : Filter::Bound();
     filter_ = std::move(filter);
     filterText_.clear();
@@ -792,7 +870,8 @@ void DataSet::setFilter(Filter filter) {
     }
 }
 
-void DataSet::setFiltered(bool on) {
+void DataSet::setFiltered(bool on)
+{
     if (!isActive()) {
         filtered_ = on;
         return;
@@ -804,7 +883,8 @@ void DataSet::setFiltered(bool on) {
 }
 
 bool DataSet::rowMatches(std::uint32_t row, const std::vector<int>& fields, const std::vector<Value>& keys,
-                         LocateOption options) const {
+                         LocateOption options) const
+{
     const Value* values = rowValues(row);
     const bool ignoreCase = hasOption(options, LocateOption::CaseInsensitive);
     for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -832,7 +912,8 @@ bool DataSet::rowMatches(std::uint32_t row, const std::vector<int>& fields, cons
     return true;
 }
 
-int DataSet::findPosition(const std::vector<int>& fields, const std::vector<Value>& keys, LocateOption options) const {
+int DataSet::findPosition(const std::vector<int>& fields, const std::vector<Value>& keys, LocateOption options) const
+{
     const bool partial = hasOption(options, LocateOption::Partial);
     // How many leading locate fields are the leading fields of the index: on those the view is
     // sorted, so the first candidate is found by halving instead of reading every row.
@@ -858,8 +939,8 @@ int DataSet::findPosition(const std::vector<int>& fields, const std::vector<Valu
         }
         return 0;
     };
-    const auto start = std::partition_point(view_.begin(), view_.end(),
-                                            [&](std::uint32_t row) { return compareSorted(row) < 0; });
+    const auto start =
+        std::partition_point(view_.begin(), view_.end(), [&](std::uint32_t row) { return compareSorted(row) < 0; });
     std::vector<int> sortedFields(fields.begin(), fields.begin() + std::ptrdiff_t(sorted));
     std::vector<Value> sortedKeys(keys.begin(), keys.begin() + std::ptrdiff_t(sorted));
     const LocateOption sortedOptions = prefixOnSorted ? LocateOption::Partial : LocateOption::None;
@@ -873,7 +954,8 @@ int DataSet::findPosition(const std::vector<int>& fields, const std::vector<Valu
     return -1;
 }
 
-bool DataSet::locate(std::string_view fieldNames, const std::vector<Value>& values, LocateOption options) {
+bool DataSet::locate(std::string_view fieldNames, const std::vector<Value>& values, LocateOption options)
+{
     requireActive();
     checkBrowseMode();
     const std::vector<int> fields = resolveFieldList(fieldNames);
@@ -893,14 +975,16 @@ bool DataSet::locate(std::string_view fieldNames, const std::vector<Value>& valu
 
 // --- Change log -------------------------------------------------------------------------------
 
-StoredRowRef DataSet::storedRow(int record) const {
+StoredRowRef DataSet::storedRow(int record) const
+{
     if (record < 1 || record > storedCount())
         throw Error(QStringLiteral("Registro %1 não existe").arg(record));
     const auto version = std::uint32_t(record - 1);
     return {versions_[version].state, versionValues(version)};
 }
 
-std::vector<int> DataSet::visibleRecordsInDefaultOrder() const {
+std::vector<int> DataSet::visibleRecordsInDefaultOrder() const
+{
     std::vector<int> records;
     records.reserve(order_.size());
     for (std::uint32_t row : order_)
@@ -908,7 +992,8 @@ std::vector<int> DataSet::visibleRecordsInDefaultOrder() const {
     return records;
 }
 
-std::vector<PendingUpdate> DataSet::pendingUpdates() const {
+std::vector<PendingUpdate> DataSet::pendingUpdates() const
+{
     std::vector<int> earlier(versions_.size(), -1);
     std::vector<int> latest(rows_.size(), -1);
     std::vector<std::uint32_t> rowsInLogOrder;
@@ -956,7 +1041,8 @@ std::vector<PendingUpdate> DataSet::pendingUpdates() const {
     return updates;
 }
 
-void DataSet::mergeChangeLog() {
+void DataSet::mergeChangeLog()
+{
     if (!isActive())
         return;
     checkBrowseMode();
@@ -980,20 +1066,24 @@ void DataSet::mergeChangeLog() {
 
 // --- Observers --------------------------------------------------------------------------------
 
-void DataSet::addObserver(DataSetObserver* observer) {
+void DataSet::addObserver(DataSetObserver* observer)
+{
     if (std::find(observers_.begin(), observers_.end(), observer) == observers_.end())
         observers_.push_back(observer);
 }
 
-void DataSet::removeObserver(DataSetObserver* observer) {
+void DataSet::removeObserver(DataSetObserver* observer)
+{
     observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
 }
 
-void DataSet::disableControls() {
+void DataSet::disableControls()
+{
     ++disabledCount_;
 }
 
-void DataSet::enableControls() {
+void DataSet::enableControls()
+{
     if (disabledCount_ == 0 || --disabledCount_ > 0)
         return;
     notify([](DataSetObserver& o) { o.dataSetAboutToReset(); });

@@ -18,17 +18,17 @@ class DataSet;
 
 // Row-state bits of a stored row version, as the data packet files carry them.
 namespace row_state {
-constexpr std::uint8_t Superseded = 1;  // a later version holds the row's new content
+constexpr std::uint8_t Superseded = 1; // a later version holds the row's new content
 constexpr std::uint8_t Deleted = 2;
-constexpr std::uint8_t Inserted = 4;    // inserted after the dataset was created or loaded
-constexpr std::uint8_t Modified = 8;    // the new content of a changed row
+constexpr std::uint8_t Inserted = 4; // inserted after the dataset was created or loaded
+constexpr std::uint8_t Modified = 8; // the new content of a changed row
 } // namespace row_state
 
 // One entry of the change log: record numbers count the stored versions from 1.
 struct ChangeLogEntry {
     int record = 0;
-    int earlierRecord = 0;  // the version a change supersedes; 0 for insertions and deletions
-    int kind = 0;           // row_state::Inserted, row_state::Modified or row_state::Deleted
+    int earlierRecord = 0; // the version a change supersedes; 0 for insertions and deletions
+    int kind = 0;          // row_state::Inserted, row_state::Modified or row_state::Deleted
 
     friend bool operator==(const ChangeLogEntry&, const ChangeLogEntry&) = default;
 };
@@ -89,13 +89,15 @@ struct Bookmark {
 // Options of a locate.
 enum class LocateOption : unsigned {
     None = 0,
-    Partial = 1,          // the last field's text need only begin with the value
-    CaseInsensitive = 2,  // text compared without regard to case
+    Partial = 1,         // the last field's text need only begin with the value
+    CaseInsensitive = 2, // text compared without regard to case
 };
-constexpr LocateOption operator|(LocateOption a, LocateOption b) {
+constexpr LocateOption operator|(LocateOption a, LocateOption b)
+{
     return static_cast<LocateOption>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
 }
-constexpr bool hasOption(LocateOption set, LocateOption option) {
+constexpr bool hasOption(LocateOption set, LocateOption option)
+{
     return (static_cast<unsigned>(set) & static_cast<unsigned>(option)) != 0;
 }
 
@@ -250,9 +252,9 @@ public:
     // Moves to the first visible row whose fields ("CODIGO" or "CODIGO;CHAVE") hold the values.
     // Returns false and leaves the cursor when there is none. On the leading fields of the index
     // it searches the order instead of reading every row.
-    bool locate(std::string_view fields, const std::vector<Value>& values,
-                LocateOption options = LocateOption::None);
-    bool locate(std::string_view field, const Value& value, LocateOption options = LocateOption::None) {
+    bool locate(std::string_view fields, const std::vector<Value>& values, LocateOption options = LocateOption::None);
+    bool locate(std::string_view field, const Value& value, LocateOption options = LocateOption::None)
+    {
         return locate(field, std::vector<Value>{value}, options);
     }
 
@@ -262,7 +264,7 @@ public:
     const std::vector<ChangeLogEntry>& changeLog() const { return changeLog_; }
     // Every stored version, in stored order (record number = position + 1).
     int storedCount() const { return static_cast<int>(versions_.size()); }
-    StoredRowRef storedRow(int record) const;  // record counted from 1
+    StoredRowRef storedRow(int record) const; // record counted from 1
     // The visible rows' record numbers in the default order (what a packet without log holds).
     std::vector<int> visibleRecordsInDefaultOrder() const;
 
@@ -283,8 +285,8 @@ public:
 
 private:
     struct Version {
-        Value* values = nullptr;  // one per field, in the store
-        std::uint32_t row = 0;    // the logical row this version belongs to
+        Value* values = nullptr; // one per field, in the store
+        std::uint32_t row = 0;   // the logical row this version belongs to
         std::uint8_t state = 0;
     };
     // The values of every stored version, one per field, in blocks that never move: a version
@@ -306,13 +308,13 @@ private:
         void release() noexcept;
 
         std::size_t width_ = 0;
-        std::size_t used_ = 0;       // values made in the last block
-        std::size_t blockSize_ = 0;  // values per block, a whole number of versions
+        std::size_t used_ = 0;      // values made in the last block
+        std::size_t blockSize_ = 0; // values per block, a whole number of versions
         std::vector<Value*> blocks_;
     };
     struct Row {
-        std::uint64_t label = 0;          // place in the default order
-        std::uint32_t current = UINT32_MAX;  // visible version, UINT32_MAX when deleted
+        std::uint64_t label = 0;            // place in the default order
+        std::uint32_t current = UINT32_MAX; // visible version, UINT32_MAX when deleted
     };
 
     void requireActive() const;
@@ -323,8 +325,12 @@ private:
     void resetContent();
     std::uint32_t storeVersion(std::vector<Value> values, std::uint32_t row, std::uint8_t state);
     std::uint32_t addVersion(std::uint32_t row, std::uint8_t state, std::span<Value> from = {});
-    std::span<const Value> versionValues(std::uint32_t version) const { return {versions_[version].values, fields_.size()}; }
-    std::vector<Value> valuesOf(std::uint32_t version) const {
+    std::span<const Value> versionValues(std::uint32_t version) const
+    {
+        return {versions_[version].values, fields_.size()};
+    }
+    std::vector<Value> valuesOf(std::uint32_t version) const
+    {
         const std::span<const Value> values = versionValues(version);
         return {values.begin(), values.end()};
     }
@@ -350,14 +356,15 @@ private:
                     LocateOption options) const;
     const Value* rowValues(std::uint32_t row) const { return versions_[rows_[row].current].values; }
 
-    template <typename F> void notify(F&& call);
+    template <typename F>
+    void notify(F&& call);
 
     std::vector<FieldDef> fields_;
     ValueStore store_;
     std::vector<Version> versions_;
     std::vector<Row> rows_;
-    std::vector<std::uint32_t> order_;  // visible rows, default order
-    std::vector<std::uint32_t> view_;   // visible rows passing the filter, index order
+    std::vector<std::uint32_t> order_; // visible rows, default order
+    std::vector<std::uint32_t> view_;  // visible rows passing the filter, index order
     std::vector<ChangeLogEntry> changeLog_;
 
     State state_ = State::Inactive;
@@ -366,7 +373,7 @@ private:
     bool eof_ = true;
     std::vector<Value> buffer_;
     bool modified_ = false;
-    std::uint32_t insertBefore_ = UINT32_MAX;  // row the pending insert goes before; none: at the end
+    std::uint32_t insertBefore_ = UINT32_MAX; // row the pending insert goes before; none: at the end
     int loading_ = 0;
 
     std::string indexFieldNames_;

@@ -33,7 +33,8 @@ using filter_detail::Operand;
 using NodePtr = std::shared_ptr<const Node>;
 using OperandPtr = std::shared_ptr<const Operand>;
 
-[[noreturn]] void invalidExpression(std::string_view expression, const char* why) {
+[[noreturn]] void invalidExpression(std::string_view expression, const char* why)
+{
     throw Error(QStringLiteral("Expressão de filtro inválida (%1): %2")
                     .arg(QString::fromLatin1(why), QString::fromLatin1(expression.data(), int(expression.size()))));
 }
@@ -42,10 +43,12 @@ struct FieldOperand final : Operand {
     std::string name;
     int index = -1;
     FieldOperand(std::string n, int i) : name(std::move(n)), index(i) {}
-    const Value& eval(std::span<const Value> row, Value&) const override {
+    const Value& eval(std::span<const Value> row, Value&) const override
+    {
         return row[static_cast<std::size_t>(index)];
     }
-    OperandPtr bind(const std::vector<FieldDef>& fields) const override {
+    OperandPtr bind(const std::vector<FieldDef>& fields) const override
+    {
         const int found = findField(fields, name);
         if (found >= 0)
             return std::make_shared<FieldOperand>(name, found);
@@ -64,7 +67,8 @@ struct CaseOperand final : Operand {
     OperandPtr inner;
     bool upper = true;
     CaseOperand(OperandPtr i, bool u) : inner(std::move(i)), upper(u) {}
-    const Value& eval(std::span<const Value> row, Value& scratch) const override {
+    const Value& eval(std::span<const Value> row, Value& scratch) const override
+    {
         const Value& v = inner->eval(row, scratch);
         if (v.isNull())
             return v;
@@ -79,31 +83,42 @@ struct CaseOperand final : Operand {
         scratch = Value(std::move(text));
         return scratch;
     }
-    OperandPtr bind(const std::vector<FieldDef>& fields) const override {
+    OperandPtr bind(const std::vector<FieldDef>& fields) const override
+    {
         return std::make_shared<CaseOperand>(inner->bind(fields), upper);
     }
 };
 
-bool parseNumberText(std::string_view text, double& out) {
+bool parseNumberText(std::string_view text, double& out)
+{
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
     return error == std::errc() && end == text.data() + text.size() && !text.empty();
 }
 
 // Whether an ordering comparison holds for the sign of compareValues.
-bool holds(FilterOp op, int c) {
+bool holds(FilterOp op, int c)
+{
     switch (op) {
-    case FilterOp::Equal: return c == 0;
-    case FilterOp::NotEqual: return c != 0;
-    case FilterOp::Less: return c < 0;
-    case FilterOp::LessOrEqual: return c <= 0;
-    case FilterOp::Greater: return c > 0;
-    case FilterOp::GreaterOrEqual: return c >= 0;
-    default: return false;
+    case FilterOp::Equal:
+        return c == 0;
+    case FilterOp::NotEqual:
+        return c != 0;
+    case FilterOp::Less:
+        return c < 0;
+    case FilterOp::LessOrEqual:
+        return c <= 0;
+    case FilterOp::Greater:
+        return c > 0;
+    case FilterOp::GreaterOrEqual:
+        return c >= 0;
+    default:
+        return false;
     }
 }
 
 // A value as text, read where it stands when it is text already.
-std::string_view textOf(const Value& value, std::string& buffer) {
+std::string_view textOf(const Value& value, std::string& buffer)
+{
     if (value.isString())
         return value.bytes();
     buffer = value.toString();
@@ -111,7 +126,8 @@ std::string_view textOf(const Value& value, std::string& buffer) {
 }
 
 // Texts compare by their bytes, as compareValues orders them.
-bool compareTexts(FilterOp op, std::string_view x, std::string_view y) {
+bool compareTexts(FilterOp op, std::string_view x, std::string_view y)
+{
     if (op == FilterOp::StartsWith)
         return x.starts_with(y);
     if (op == FilterOp::Contains)
@@ -120,7 +136,8 @@ bool compareTexts(FilterOp op, std::string_view x, std::string_view y) {
 }
 
 // Compares two operand values; false when either is NULL or they cannot be compared.
-bool compare(FilterOp op, const Value& left, const Value& right, bool ignoreCase) {
+bool compare(FilterOp op, const Value& left, const Value& right, bool ignoreCase)
+{
     if (op == FilterOp::IsNull)
         return left.isNull();
     if (op == FilterOp::IsNotNull)
@@ -151,13 +168,17 @@ struct CompareNode final : Node {
     OperandPtr right;
     bool ignoreCase;
     CompareNode(FilterOp o, OperandPtr l, OperandPtr r, bool i)
-        : op(o), left(std::move(l)), right(std::move(r)), ignoreCase(i) {}
-    bool test(std::span<const Value> row) const override {
+        : op(o), left(std::move(l)), right(std::move(r)), ignoreCase(i)
+    {
+    }
+    bool test(std::span<const Value> row) const override
+    {
         Value leftScratch;
         Value rightScratch;
         return compare(op, left->eval(row, leftScratch), right->eval(row, rightScratch), ignoreCase);
     }
-    NodePtr bind(const std::vector<FieldDef>& fields) const override {
+    NodePtr bind(const std::vector<FieldDef>& fields) const override
+    {
         return std::make_shared<CompareNode>(op, left->bind(fields), right->bind(fields), ignoreCase);
     }
 };
@@ -167,7 +188,8 @@ struct LikeNode final : Node {
     OperandPtr pattern;
     bool negate;
     LikeNode(OperandPtr l, OperandPtr p, bool n) : left(std::move(l)), pattern(std::move(p)), negate(n) {}
-    bool test(std::span<const Value> row) const override {
+    bool test(std::span<const Value> row) const override
+    {
         Value textScratch;
         Value maskScratch;
         const Value& text = left->eval(row, textScratch);
@@ -178,7 +200,8 @@ struct LikeNode final : Node {
         std::string maskBuffer;
         return likeMatches(textOf(text, textBuffer), textOf(mask, maskBuffer)) != negate;
     }
-    NodePtr bind(const std::vector<FieldDef>& fields) const override {
+    NodePtr bind(const std::vector<FieldDef>& fields) const override
+    {
         return std::make_shared<LikeNode>(left->bind(fields), pattern->bind(fields), negate);
     }
 };
@@ -188,15 +211,20 @@ struct LogicNode final : Node {
     NodePtr a;
     NodePtr b;
     LogicNode(Kind k, NodePtr x, NodePtr y = {}) : kind(k), a(std::move(x)), b(std::move(y)) {}
-    bool test(std::span<const Value> row) const override {
+    bool test(std::span<const Value> row) const override
+    {
         switch (kind) {
-        case And: return a->test(row) && b->test(row);
-        case Or: return a->test(row) || b->test(row);
-        case Not: return !a->test(row);
+        case And:
+            return a->test(row) && b->test(row);
+        case Or:
+            return a->test(row) || b->test(row);
+        case Not:
+            return !a->test(row);
         }
         return false;
     }
-    NodePtr bind(const std::vector<FieldDef>& fields) const override {
+    NodePtr bind(const std::vector<FieldDef>& fields) const override
+    {
         return std::make_shared<LogicNode>(kind, a->bind(fields), b ? b->bind(fields) : NodePtr());
     }
 };
@@ -206,7 +234,8 @@ class Parser {
 public:
     explicit Parser(std::string_view text) : text_(text) {}
 
-    NodePtr parseAll() {
+    NodePtr parseAll()
+    {
         NodePtr node = parseOr();
         skipSpaces();
         if (pos_ != text_.size())
@@ -217,25 +246,27 @@ public:
 private:
     static constexpr int maxDepth = 200;
 
-    void skipSpaces() {
+    void skipSpaces()
+    {
         while (pos_ < text_.size() && static_cast<unsigned char>(text_[pos_]) <= ' ')
             ++pos_;
     }
-    bool peekChar(char c) {
+    bool peekChar(char c)
+    {
         skipSpaces();
         return pos_ < text_.size() && text_[pos_] == c;
     }
-    bool acceptChar(char c) {
+    bool acceptChar(char c)
+    {
         if (!peekChar(c))
             return false;
         ++pos_;
         return true;
     }
-    static bool isWordByte(char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-    }
+    static bool isWordByte(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
     // Accepts a keyword (any case) that is a whole word.
-    bool acceptKeyword(std::string_view word) {
+    bool acceptKeyword(std::string_view word)
+    {
         skipSpaces();
         if (text_.size() - pos_ < word.size() || !sameNameNoCase(text_.substr(pos_, word.size()), word))
             return false;
@@ -244,24 +275,28 @@ private:
         pos_ += word.size();
         return true;
     }
-    void enter() {
+    void enter()
+    {
         if (++depth_ > maxDepth)
             invalidExpression(text_, "aninhamento excessivo");
     }
 
-    NodePtr parseOr() {
+    NodePtr parseOr()
+    {
         NodePtr node = parseAnd();
         while (acceptKeyword("OR"))
             node = std::make_shared<LogicNode>(LogicNode::Or, node, parseAnd());
         return node;
     }
-    NodePtr parseAnd() {
+    NodePtr parseAnd()
+    {
         NodePtr node = parseNot();
         while (acceptKeyword("AND"))
             node = std::make_shared<LogicNode>(LogicNode::And, node, parseNot());
         return node;
     }
-    NodePtr parseNot() {
+    NodePtr parseNot()
+    {
         enter();
         NodePtr node;
         if (acceptKeyword("NOT"))
@@ -271,7 +306,8 @@ private:
         --depth_;
         return node;
     }
-    NodePtr parseCondition() {
+    NodePtr parseCondition()
+    {
         if (acceptChar('(')) {
             NodePtr inner = parseOr();
             if (!acceptChar(')'))
@@ -294,13 +330,17 @@ private:
         const FilterOp op = parseComparison();
         return std::make_shared<CompareNode>(op, left, parseOperand(), false);
     }
-    FilterOp parseComparison() {
+    FilterOp parseComparison()
+    {
         skipSpaces();
         const std::string_view rest = text_.substr(pos_);
-        struct Symbol { std::string_view text; FilterOp op; };
+        struct Symbol {
+            std::string_view text;
+            FilterOp op;
+        };
         static constexpr Symbol symbols[] = {
-            {"<>", FilterOp::NotEqual}, {"!=", FilterOp::NotEqual}, {"<=", FilterOp::LessOrEqual},
-            {">=", FilterOp::GreaterOrEqual}, {"=", FilterOp::Equal}, {"<", FilterOp::Less},
+            {"<>", FilterOp::NotEqual},       {"!=", FilterOp::NotEqual}, {"<=", FilterOp::LessOrEqual},
+            {">=", FilterOp::GreaterOrEqual}, {"=", FilterOp::Equal},     {"<", FilterOp::Less},
             {">", FilterOp::Greater},
         };
         for (const Symbol& symbol : symbols)
@@ -310,13 +350,15 @@ private:
             }
         invalidExpression(text_, "esperado um operador");
     }
-    OperandPtr parseOperand() {
+    OperandPtr parseOperand()
+    {
         enter();
         OperandPtr operand = parsePlainOperand();
         --depth_;
         return operand;
     }
-    OperandPtr parsePlainOperand() {
+    OperandPtr parsePlainOperand()
+    {
         skipSpaces();
         if (pos_ >= text_.size())
             invalidExpression(text_, "expressão incompleta");
@@ -352,7 +394,8 @@ private:
             return std::make_shared<ConstantOperand>(Value());
         return std::make_shared<FieldOperand>(std::move(word), -1);
     }
-    std::string parseQuoted() {
+    std::string parseQuoted()
+    {
         std::string text;
         ++pos_;
         while (true) {
@@ -369,7 +412,8 @@ private:
             }
         }
     }
-    Value parseNumber() {
+    Value parseNumber()
+    {
         const std::size_t start = pos_;
         if (text_[pos_] == '-')
             ++pos_;
@@ -396,7 +440,8 @@ private:
 
 } // namespace
 
-Filter Filter::parse(std::string_view expression) {
+Filter Filter::parse(std::string_view expression)
+{
     bool blank = true;
     for (char c : expression)
         blank = blank && static_cast<unsigned char>(c) <= ' ';
@@ -405,7 +450,8 @@ Filter Filter::parse(std::string_view expression) {
     return Filter(Parser(expression).parseAll());
 }
 
-Filter Filter::where(std::string field, FilterOp op, Value value, FilterCase textCase) {
+Filter Filter::where(std::string field, FilterOp op, Value value, FilterCase textCase)
+{
     OperandPtr fieldOperand = std::make_shared<FieldOperand>(std::move(field), -1);
     if (textCase == FilterCase::UpperField)
         fieldOperand = std::make_shared<CaseOperand>(std::move(fieldOperand), true);
@@ -414,7 +460,8 @@ Filter Filter::where(std::string field, FilterOp op, Value value, FilterCase tex
                                                 textCase == FilterCase::Insensitive));
 }
 
-Filter operator&&(const Filter& a, const Filter& b) {
+Filter operator&&(const Filter& a, const Filter& b)
+{
     if (a.isEmpty())
         return b;
     if (b.isEmpty())
@@ -422,7 +469,8 @@ Filter operator&&(const Filter& a, const Filter& b) {
     return Filter(std::make_shared<LogicNode>(LogicNode::And, a.root_, b.root_));
 }
 
-Filter operator||(const Filter& a, const Filter& b) {
+Filter operator||(const Filter& a, const Filter& b)
+{
     if (a.isEmpty())
         return b;
     if (b.isEmpty())
@@ -430,18 +478,21 @@ Filter operator||(const Filter& a, const Filter& b) {
     return Filter(std::make_shared<LogicNode>(LogicNode::Or, a.root_, b.root_));
 }
 
-Filter::Bound Filter::bind(const std::vector<FieldDef>& fields) const {
+Filter::Bound Filter::bind(const std::vector<FieldDef>& fields) const
+{
     Bound bound;
     if (root_)
         bound.root_ = root_->bind(fields);
     return bound;
 }
 
-bool Filter::Bound::accepts(std::span<const Value> row) const {
+bool Filter::Bound::accepts(std::span<const Value> row) const
+{
     return !root_ || root_->test(row);
 }
 
-bool likeMatches(std::string_view text, std::string_view pattern) {
+bool likeMatches(std::string_view text, std::string_view pattern)
+{
     // Greedy match with one backtrack point: the last % seen.
     std::size_t t = 0;
     std::size_t p = 0;

@@ -22,8 +22,8 @@ enum class FilterOp {
     LessOrEqual,
     Greater,
     GreaterOrEqual,
-    StartsWith,  // text fields: the field's text begins with the value
-    Contains,    // text fields: the value stands anywhere in the field's text
+    StartsWith, // text fields: the field's text begins with the value
+    Contains,   // text fields: the value stands anywhere in the field's text
     IsNull,
     IsNotNull,
 };
@@ -33,7 +33,7 @@ enum class FilterOp {
 enum class FilterCase {
     Sensitive,
     Insensitive,
-    UpperField,  // only the field's text is upper-cased, as "Upper(FIELD) like '...'" compares
+    UpperField, // only the field's text is upper-cased, as "Upper(FIELD) like '...'" compares
 };
 
 // Which rows of a dataset are visible. Either a text in the in-memory dataset's filter language
@@ -56,13 +56,17 @@ public:
     static Filter parse(std::string_view expression);
 
     // A structured condition: field <op> value (value is ignored by IsNull / IsNotNull).
-    static Filter where(std::string field, FilterOp op, Value value = {},
-                        FilterCase textCase = FilterCase::Sensitive);
-    static Filter equals(std::string field, Value value) { return where(std::move(field), FilterOp::Equal, std::move(value)); }
-    static Filter startsWith(std::string field, std::string prefix) {
+    static Filter where(std::string field, FilterOp op, Value value = {}, FilterCase textCase = FilterCase::Sensitive);
+    static Filter equals(std::string field, Value value)
+    {
+        return where(std::move(field), FilterOp::Equal, std::move(value));
+    }
+    static Filter startsWith(std::string field, std::string prefix)
+    {
         return where(std::move(field), FilterOp::StartsWith, Value(std::move(prefix)));
     }
-    static Filter contains(std::string field, std::string text, FilterCase textCase = FilterCase::Sensitive) {
+    static Filter contains(std::string field, std::string text, FilterCase textCase = FilterCase::Sensitive)
+    {
         return where(std::move(field), FilterOp::Contains, Value(std::move(text)), textCase);
     }
 

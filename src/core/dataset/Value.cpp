@@ -14,7 +14,9 @@ namespace siops {
 namespace {
 
 // Reads a whole text as a number; false when it is not one.
-template <typename Number> bool parseNumber(std::string_view text, Number& out) {
+template <typename Number>
+bool parseNumber(std::string_view text, Number& out)
+{
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
         text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
@@ -27,23 +29,30 @@ template <typename Number> bool parseNumber(std::string_view text, Number& out) 
     return error == std::errc() && end == text.data() + text.size();
 }
 
-std::string integerText(std::int64_t number) {
+std::string integerText(std::int64_t number)
+{
     char buffer[24];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, number);
     return std::string(buffer, result.ptr);
 }
 
-std::string floatText(double number) {
+std::string floatText(double number)
+{
     char buffer[32];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, number);
     return std::string(buffer, result.ptr);
 }
 
-template <typename T> int threeWay(const T& a, const T& b) { return a < b ? -1 : (b < a ? 1 : 0); }
+template <typename T>
+int threeWay(const T& a, const T& b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
 
 } // namespace
 
-void Value::setText(std::string_view text) {
+void Value::setText(std::string_view text)
+{
     kind_ = Kind::Text;
     size_ = static_cast<std::uint32_t>(text.size());
     if (size_ <= inlineBytes) {
@@ -54,7 +63,8 @@ void Value::setText(std::string_view text) {
     std::memcpy(payload_.heap, text.data(), text.size());
 }
 
-void Value::copyFrom(const Value& other) {
+void Value::copyFrom(const Value& other)
+{
     if (other.kind_ == Kind::Text && other.size_ > inlineBytes) {
         setText(other.bytes());
         return;
@@ -64,35 +74,48 @@ void Value::copyFrom(const Value& other) {
     kind_ = other.kind_;
 }
 
-bool operator==(const Value& a, const Value& b) {
+bool operator==(const Value& a, const Value& b)
+{
     if (a.kind_ != b.kind_)
         return false;
     switch (a.kind_) {
-    case Value::Kind::Null: return true;
-    case Value::Kind::Text: return a.bytes() == b.bytes();
-    case Value::Kind::Float: return a.payload_.number == b.payload_.number;
+    case Value::Kind::Null:
+        return true;
+    case Value::Kind::Text:
+        return a.bytes() == b.bytes();
+    case Value::Kind::Float:
+        return a.payload_.number == b.payload_.number;
     case Value::Kind::Integer:
-    case Value::Kind::Date: return a.payload_.integer == b.payload_.integer;
+    case Value::Kind::Date:
+        return a.payload_.integer == b.payload_.integer;
     }
     return false;
 }
 
-std::string Value::toString() const {
+std::string Value::toString() const
+{
     switch (kind_) {
-    case Kind::Text: return string();
-    case Kind::Float: return floatText(payload_.number);
-    case Kind::Integer: return integerText(payload_.integer);
-    case Kind::Date: return toDate().toString(QStringLiteral("dd/MM/yyyy")).toStdString();
-    case Kind::Null: break;
+    case Kind::Text:
+        return string();
+    case Kind::Float:
+        return floatText(payload_.number);
+    case Kind::Integer:
+        return integerText(payload_.integer);
+    case Kind::Date:
+        return toDate().toString(QStringLiteral("dd/MM/yyyy")).toStdString();
+    case Kind::Null:
+        break;
     }
     return {};
 }
 
-QString Value::toText() const {
+QString Value::toText() const
+{
     return isString() ? fromAnsi(bytes()) : fromAnsi(toString());
 }
 
-double Value::toFloat() const {
+double Value::toFloat() const
+{
     if (isFloat())
         return payload_.number;
     if (isInteger())
@@ -103,7 +126,8 @@ double Value::toFloat() const {
     return 0;
 }
 
-std::int64_t Value::toInteger() const {
+std::int64_t Value::toInteger() const
+{
     if (isInteger())
         return payload_.integer;
     if (isFloat()) {
@@ -117,7 +141,8 @@ std::int64_t Value::toInteger() const {
     return 0;
 }
 
-int compareValues(const Value& a, const Value& b) {
+int compareValues(const Value& a, const Value& b)
+{
     if (a.isNull() || b.isNull())
         return threeWay(!a.isNull(), !b.isNull());
     if (a.isString() && b.isString())
@@ -132,7 +157,8 @@ int compareValues(const Value& a, const Value& b) {
     return threeWay(kind(a), kind(b));
 }
 
-Value coerceToField(const Value& value, const FieldDef& field) {
+Value coerceToField(const Value& value, const FieldDef& field)
+{
     if (value.isNull())
         return value;
     const auto refuse = [&](const char* kind) -> Value {
@@ -177,38 +203,47 @@ Value coerceToField(const Value& value, const FieldDef& field) {
     return value;
 }
 
-bool sameNameNoCase(std::string_view a, std::string_view b) {
+bool sameNameNoCase(std::string_view a, std::string_view b)
+{
     const auto upper = [](char c) {
         const auto byte = static_cast<unsigned char>(c);
         return byte >= 'a' && byte <= 'z' ? byte - 32 : byte;
     };
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return upper(x) == upper(y); });
+    return a.size() == b.size()
+           && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return upper(x) == upper(y); });
 }
 
-int findField(const std::vector<FieldDef>& fields, std::string_view name) {
+int findField(const std::vector<FieldDef>& fields, std::string_view name)
+{
     for (std::size_t i = 0; i < fields.size(); ++i)
         if (sameNameNoCase(fields[i].name, name))
             return static_cast<int>(i);
     return -1;
 }
 
-unsigned char ansiUpper(unsigned char byte) {
+unsigned char ansiUpper(unsigned char byte)
+{
     if (byte >= 'a' && byte <= 'z')
         return static_cast<unsigned char>(byte - 32);
     // Windows-1252: à..þ except ÷ map 32 below; š, œ, ž and ÿ have their capitals elsewhere.
     if (byte >= 0xE0 && byte != 0xF7 && byte != 0xFF)
         return static_cast<unsigned char>(byte - 32);
     switch (byte) {
-    case 0x9A: return 0x8A;  // š
-    case 0x9C: return 0x8C;  // œ
-    case 0x9E: return 0x8E;  // ž
-    case 0xFF: return 0x9F;  // ÿ
-    default: return byte;
+    case 0x9A:
+        return 0x8A; // š
+    case 0x9C:
+        return 0x8C; // œ
+    case 0x9E:
+        return 0x8E; // ž
+    case 0xFF:
+        return 0x9F; // ÿ
+    default:
+        return byte;
     }
 }
 
-std::string ansiUpper(std::string_view text) {
+std::string ansiUpper(std::string_view text)
+{
     std::string upper(text);
     for (char& c : upper)
         c = static_cast<char>(ansiUpper(static_cast<unsigned char>(c)));

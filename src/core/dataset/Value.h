@@ -19,17 +19,25 @@ enum class FieldType { String, Float, Integer, Date };
 struct FieldDef {
     std::string name;
     FieldType type = FieldType::String;
-    int width = 0;          // text fields: the most bytes a value keeps
-    bool required = false;  // a post refuses the row while the field is NULL
-    bool readOnly = false;  // values come from the database; assignments are refused
+    int width = 0;         // text fields: the most bytes a value keeps
+    bool required = false; // a post refuses the row while the field is NULL
+    bool readOnly = false; // values come from the database; assignments are refused
 
     static FieldDef string(std::string name, int width) { return {std::move(name), FieldType::String, width}; }
     static FieldDef float64(std::string name) { return {std::move(name), FieldType::Float, 0}; }
     static FieldDef integer(std::string name) { return {std::move(name), FieldType::Integer, 0}; }
     static FieldDef date(std::string name) { return {std::move(name), FieldType::Date, 0}; }
 
-    FieldDef& withRequired(bool on = true) { required = on; return *this; }
-    FieldDef& withReadOnly(bool on = true) { readOnly = on; return *this; }
+    FieldDef& withRequired(bool on = true)
+    {
+        required = on;
+        return *this;
+    }
+    FieldDef& withReadOnly(bool on = true)
+    {
+        readOnly = on;
+        return *this;
+    }
 };
 
 // Whether two names (of fields, of keywords) are the same with upper and lower case alike.
@@ -56,18 +64,21 @@ public:
     Value(QDate day) : kind_(Kind::Date) { payload_.integer = day.toJulianDay(); }
 
     Value(const Value& other) { copyFrom(other); }
-    Value(Value&& other) noexcept : payload_(other.payload_), size_(other.size_), kind_(other.kind_) {
+    Value(Value&& other) noexcept : payload_(other.payload_), size_(other.size_), kind_(other.kind_)
+    {
         other.kind_ = Kind::Null;
         other.size_ = 0;
     }
-    Value& operator=(const Value& other) {
+    Value& operator=(const Value& other)
+    {
         if (this != &other) {
             release();
             copyFrom(other);
         }
         return *this;
     }
-    Value& operator=(Value&& other) noexcept {
+    Value& operator=(Value&& other) noexcept
+    {
         if (this != &other) {
             release();
             payload_ = other.payload_;
@@ -91,7 +102,8 @@ public:
 
     // The stored text bytes; empty for NULL and for other kinds. The view lives as long as the
     // value is neither changed nor destroyed.
-    std::string_view bytes() const {
+    std::string_view bytes() const
+    {
         if (kind_ != Kind::Text)
             return {};
         return {size_ <= inlineBytes ? payload_.inlineText : payload_.heap, size_};
@@ -117,25 +129,28 @@ private:
 
     void setText(std::string_view text);
     void copyFrom(const Value& other);
-    void release() noexcept {
+    void release() noexcept
+    {
         if (kind_ == Kind::Text && size_ > inlineBytes)
             delete[] payload_.heap;
     }
 
     union Payload {
         double number;
-        std::int64_t integer;  // integers; dates as their Julian day
-        char* heap;            // a text longer than inlineBytes
+        std::int64_t integer; // integers; dates as their Julian day
+        char* heap;           // a text longer than inlineBytes
         char inlineText[inlineBytes];
     } payload_{};
-    std::uint32_t size_ = 0;  // bytes of a text
+    std::uint32_t size_ = 0; // bytes of a text
     Kind kind_ = Kind::Null;
 };
 
 // Replaces the value in `slot` by the one `make` returns, made where the slot stands instead of
 // moved in: a reader that fills many values in a row does not then read back, whole, a value it
 // has just written field by field (which stalls on its own stores).
-template <class Make> void makeInPlace(Value& slot, Make&& make) {
+template <class Make>
+void makeInPlace(Value& slot, Make&& make)
+{
     slot.~Value();
     try {
         ::new (static_cast<void*>(&slot)) Value(make());

@@ -34,13 +34,10 @@ SiopsSettings SiopsSettings::read(const QString& path, RunKind window)
 
 void SiopsSettings::write(const QString& path, RunKind window) const
 {
-    ProfileFile file(path);
-    file.writeString(kSection, kEmpresa, empresa);
-    file.writeString(kSection, kNome, nome);
-    file.writeString(kSection, kCaminho, caminho);
-    file.writeString(kSection, kIbge, ibge);
+    std::vector<std::pair<QString, QString>> keys{{kEmpresa, empresa}, {kNome, nome}, {kCaminho, caminho}, {kIbge, ibge}};
     if (window == RunKind::Bimestral)
-        file.writeString(kSection, kVersao, versao);
+        keys.emplace_back(kVersao, versao);
+    ProfileFile(path).writeStrings(kSection, keys);
 }
 
 } // namespace siops

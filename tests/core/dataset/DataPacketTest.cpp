@@ -19,12 +19,14 @@ namespace {
 
 const std::string header = "<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
 
-void defineCodeAndValue(DataSet& ds) {
+void defineCodeAndValue(DataSet& ds)
+{
     ds.setFields({FieldDef::string("CODIGO", 30), FieldDef::float64("VALOR1")});
     ds.createDataSet();
 }
 
-void appendRow(DataSet& ds, const char* code, Value value) {
+void appendRow(DataSet& ds, const char* code, Value value)
+{
     ds.append();
     ds.setString("CODIGO", code);
     ds.setValue("VALOR1", value);
@@ -32,7 +34,8 @@ void appendRow(DataSet& ds, const char* code, Value value) {
 }
 
 // Every field value of every visible row, for comparing datasets read from different forms.
-std::vector<std::vector<Value>> visibleRows(DataSet& ds) {
+std::vector<std::vector<Value>> visibleRows(DataSet& ds)
+{
     std::vector<std::vector<Value>> rows;
     for (int r = 0; r < ds.recordCount(); ++r) {
         rows.emplace_back();
@@ -42,7 +45,8 @@ std::vector<std::vector<Value>> visibleRows(DataSet& ds) {
     return rows;
 }
 
-std::string fileBytes(const QString& path) {
+std::string fileBytes(const QString& path)
+{
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     return file.readAll().toStdString();
@@ -57,46 +61,50 @@ struct FloatCase {
 
 class PacketFloatTest : public ::testing::TestWithParam<FloatCase> {};
 
-TEST_P(PacketFloatTest, WritesSixteenSignificantDigits) {
+TEST_P(PacketFloatTest, WritesSixteenSignificantDigits)
+{
     EXPECT_EQ(formatPacketFloat(GetParam().value), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Examples, PacketFloatTest,
-    ::testing::Values(FloatCase{1500.5, "1500.5"}, FloatCase{100, "100"}, FloatCase{0.1, "0.1"},
-                      FloatCase{0.0001, "0.0001"}, FloatCase{0.00001, "1e-05"}, FloatCase{1e16, "1e+16"},
-                      FloatCase{-2.25, "-2.25"}, FloatCase{1234.56, "1234.56"},
-                      FloatCase{98765.43, "98765.42999999999"}, FloatCase{0.1 + 0.2, "0.3"},
-                      FloatCase{1152921504606846976.0, "1.152921504606847e+18"}, FloatCase{0, "0"},
-                      FloatCase{-0.0, "0"}, FloatCase{1e15, "1000000000000000"},
-                      FloatCase{999999999999999.9, "999999999999999.9"}, FloatCase{9999999999999999.0, "1e+16"},
-                      FloatCase{0.000015, "1.5e-05"}, FloatCase{-1e-300, "-1e-300"}, FloatCase{1e100, "1e+100"},
-                      FloatCase{0.00012345, "0.00012345"}));
+INSTANTIATE_TEST_SUITE_P(Examples, PacketFloatTest,
+                         ::testing::Values(FloatCase{1500.5, "1500.5"}, FloatCase{100, "100"}, FloatCase{0.1, "0.1"},
+                                           FloatCase{0.0001, "0.0001"}, FloatCase{0.00001, "1e-05"},
+                                           FloatCase{1e16, "1e+16"}, FloatCase{-2.25, "-2.25"},
+                                           FloatCase{1234.56, "1234.56"}, FloatCase{98765.43, "98765.42999999999"},
+                                           FloatCase{0.1 + 0.2, "0.3"},
+                                           FloatCase{1152921504606846976.0, "1.152921504606847e+18"}, FloatCase{0, "0"},
+                                           FloatCase{-0.0, "0"}, FloatCase{1e15, "1000000000000000"},
+                                           FloatCase{999999999999999.9, "999999999999999.9"},
+                                           FloatCase{9999999999999999.0, "1e+16"}, FloatCase{0.000015, "1.5e-05"},
+                                           FloatCase{-1e-300, "-1e-300"}, FloatCase{1e100, "1e+100"},
+                                           FloatCase{0.00012345, "0.00012345"}));
 
-TEST(DataPacketWriter, TwoAppendedRowsThenOneChangedAreWrittenWithTheirHistory) {
+TEST(DataPacketWriter, TwoAppendedRowsThenOneChangedAreWrittenWithTheirHistory)
+{
     DataSet ds;
     defineCodeAndValue(ds);
     appendRow(ds, "4111", 1500.5);
     appendRow(ds, "4112", Value());
-    const std::string fields =
-        "<FIELD attrname=\"CODIGO\" fieldtype=\"string\" WIDTH=\"30\"/><FIELD attrname=\"VALOR1\" fieldtype=\"r8\"/></FIELDS>";
-    EXPECT_EQ(writeDataPacket(ds), header + fields +
-                                       "<PARAMS CHANGE_LOG=\"1 0 4 2 0 4\"/></METADATA><ROWDATA><ROW RowState=\"4\" "
-                                       "CODIGO=\"4111\" VALOR1=\"1500.5\"/><ROW RowState=\"4\" "
-                                       "CODIGO=\"4112\"/></ROWDATA></DATAPACKET>");
+    const std::string fields = "<FIELD attrname=\"CODIGO\" fieldtype=\"string\" WIDTH=\"30\"/><FIELD "
+                               "attrname=\"VALOR1\" fieldtype=\"r8\"/></FIELDS>";
+    EXPECT_EQ(writeDataPacket(ds), header + fields
+                                       + "<PARAMS CHANGE_LOG=\"1 0 4 2 0 4\"/></METADATA><ROWDATA><ROW RowState=\"4\" "
+                                         "CODIGO=\"4111\" VALOR1=\"1500.5\"/><ROW RowState=\"4\" "
+                                         "CODIGO=\"4112\"/></ROWDATA></DATAPACKET>");
 
     ASSERT_TRUE(ds.locate("CODIGO", Value("4111")));
     ds.edit();
     ds.setFloat("VALOR1", 1600);
     ds.post();
     EXPECT_EQ(writeDataPacket(ds),
-              header + fields +
-                  "<PARAMS CHANGE_LOG=\"1 0 4 2 0 4 3 1 8\"/></METADATA><ROWDATA><ROW RowState=\"5\" CODIGO=\"4111\" "
-                  "VALOR1=\"1500.5\"/><ROW RowState=\"4\" CODIGO=\"4112\"/><ROW RowState=\"12\" CODIGO=\"4111\" "
-                  "VALOR1=\"1600\"/></ROWDATA></DATAPACKET>");
+              header + fields
+                  + "<PARAMS CHANGE_LOG=\"1 0 4 2 0 4 3 1 8\"/></METADATA><ROWDATA><ROW RowState=\"5\" CODIGO=\"4111\" "
+                    "VALOR1=\"1500.5\"/><ROW RowState=\"4\" CODIGO=\"4112\"/><ROW RowState=\"12\" CODIGO=\"4111\" "
+                    "VALOR1=\"1600\"/></ROWDATA></DATAPACKET>");
 }
 
-TEST(DataPacketWriter, EmptyRevenueGenerationDatasetGivesTheEmptyPacket) {
+TEST(DataPacketWriter, EmptyRevenueGenerationDatasetGivesTheEmptyPacket)
+{
     DataSet ds;
     for (const char* name : {"TIPO", "CODIGO"})
         ds.addField(FieldDef::string(name, 30));
@@ -114,7 +122,8 @@ TEST(DataPacketWriter, EmptyRevenueGenerationDatasetGivesTheEmptyPacket) {
               "WIDTH=\"30\"/></FIELDS><PARAMS/></METADATA><ROWDATA></ROWDATA></DATAPACKET>");
 }
 
-TEST(DataPacketWriter, RowAppendedThenChangedTwiceKeepsThreeVersions) {
+TEST(DataPacketWriter, RowAppendedThenChangedTwiceKeepsThreeVersions)
+{
     DataSet ds;
     defineCodeAndValue(ds);
     appendRow(ds, "4111", 1.0);
@@ -134,20 +143,24 @@ TEST(DataPacketWriter, RowAppendedThenChangedTwiceKeepsThreeVersions) {
     EXPECT_EQ(ds.changeCount(), 4);
 }
 
-TEST(DataPacketWriter, RowReadWithoutStateThenChangedIsWrittenAsOneAndEight) {
+TEST(DataPacketWriter, RowReadWithoutStateThenChangedIsWrittenAsOneAndEight)
+{
     DataSet ds;
-    readDataPacket(ds, header + "<FIELD attrname=\"CODIGO\" fieldtype=\"string\" WIDTH=\"30\"/></FIELDS><PARAMS/>"
-                                "</METADATA><ROWDATA><ROW CODIGO=\"41\"/></ROWDATA></DATAPACKET>");
+    readDataPacket(ds, header
+                           + "<FIELD attrname=\"CODIGO\" fieldtype=\"string\" WIDTH=\"30\"/></FIELDS><PARAMS/>"
+                             "</METADATA><ROWDATA><ROW CODIGO=\"41\"/></ROWDATA></DATAPACKET>");
     ds.edit();
     ds.setString("CODIGO", "42");
     ds.post();
     EXPECT_EQ(writeDataPacket(ds),
-              header + "<FIELD attrname=\"CODIGO\" fieldtype=\"string\" WIDTH=\"30\"/></FIELDS><PARAMS "
-                       "CHANGE_LOG=\"2 1 8\"/></METADATA><ROWDATA><ROW RowState=\"1\" CODIGO=\"41\"/><ROW "
-                       "RowState=\"8\" CODIGO=\"42\"/></ROWDATA></DATAPACKET>");
+              header
+                  + "<FIELD attrname=\"CODIGO\" fieldtype=\"string\" WIDTH=\"30\"/></FIELDS><PARAMS "
+                    "CHANGE_LOG=\"2 1 8\"/></METADATA><ROWDATA><ROW RowState=\"1\" CODIGO=\"41\"/><ROW "
+                    "RowState=\"8\" CODIGO=\"42\"/></ROWDATA></DATAPACKET>");
 }
 
-TEST(DataPacketWriter, DeletedInsertedRowKeepsItsVersionWithBothBits) {
+TEST(DataPacketWriter, DeletedInsertedRowKeepsItsVersionWithBothBits)
+{
     DataSet ds;
     defineCodeAndValue(ds);
     appendRow(ds, "1", 1.0);
@@ -157,7 +170,8 @@ TEST(DataPacketWriter, DeletedInsertedRowKeepsItsVersionWithBothBits) {
     EXPECT_TRUE(ds.isEmpty());
 }
 
-TEST(DataPacketWriter, TextEscapesAndEmptyTextAndNull) {
+TEST(DataPacketWriter, TextEscapesAndEmptyTextAndNull)
+{
     DataSet ds;
     ds.setFields({FieldDef::string("A", 60), FieldDef::string("B", 10), FieldDef::string("C", 10)});
     ds.createDataSet();
@@ -166,8 +180,9 @@ TEST(DataPacketWriter, TextEscapesAndEmptyTextAndNull) {
     ds.setString("B", "");
     ds.post();
     const std::string packet = writeDataPacket(ds);
-    EXPECT_NE(packet.find("<ROW RowState=\"4\" A=\"&lt;a&amp;b&gt;&apos;&quot;&#013;&#010;&#009;&#092;z\xE7\xE3o\" B=\"\"/>"),
-              std::string::npos)
+    EXPECT_NE(
+        packet.find("<ROW RowState=\"4\" A=\"&lt;a&amp;b&gt;&apos;&quot;&#013;&#010;&#009;&#092;z\xE7\xE3o\" B=\"\"/>"),
+        std::string::npos)
         << packet;
 
     DataSet back;
@@ -178,7 +193,8 @@ TEST(DataPacketWriter, TextEscapesAndEmptyTextAndNull) {
     EXPECT_TRUE(back.isNull("C"));
 }
 
-TEST(DataPacketWriter, NamesThatAreNoXmlNamesTravelMangled) {
+TEST(DataPacketWriter, NamesThatAreNoXmlNamesTravelMangled)
+{
     DataSet ds;
     ds.setFields({FieldDef::string("VALOR (R$)", 10)});
     ds.createDataSet();
@@ -186,8 +202,9 @@ TEST(DataPacketWriter, NamesThatAreNoXmlNamesTravelMangled) {
     ds.setString("VALOR (R$)", "1");
     ds.post();
     const std::string packet = writeDataPacket(ds);
-    EXPECT_NE(packet.find("<FIELD fieldname=\"VALOR (R$)\" attrname=\"VALOR__R__\" fieldtype=\"string\" WIDTH=\"10\"/>"),
-              std::string::npos);
+    EXPECT_NE(
+        packet.find("<FIELD fieldname=\"VALOR (R$)\" attrname=\"VALOR__R__\" fieldtype=\"string\" WIDTH=\"10\"/>"),
+        std::string::npos);
     EXPECT_NE(packet.find("VALOR__R__=\"1\""), std::string::npos);
     DataSet back;
     readDataPacket(back, packet);
@@ -195,7 +212,8 @@ TEST(DataPacketWriter, NamesThatAreNoXmlNamesTravelMangled) {
     EXPECT_EQ(back.asString("VALOR (R$)"), "1");
 }
 
-TEST(DataPacketWriter, NamesWithMarkupOrControlCharactersCannotBreakARow) {
+TEST(DataPacketWriter, NamesWithMarkupOrControlCharactersCannotBreakARow)
+{
     DataSet ds;
     ds.setFields({FieldDef::string("A\tB=\"C\"", 10)});
     ds.createDataSet();
@@ -211,7 +229,8 @@ TEST(DataPacketWriter, NamesWithMarkupOrControlCharactersCannotBreakARow) {
     EXPECT_EQ(writeDataPacket(back), packet);
 }
 
-TEST(DataPacketWriter, IntegerAndDateFieldsUseTheirPacketTypes) {
+TEST(DataPacketWriter, IntegerAndDateFieldsUseTheirPacketTypes)
+{
     DataSet ds;
     ds.setFields({FieldDef::integer("FICHA"), FieldDef::date("DIA")});
     ds.createDataSet();
@@ -229,13 +248,14 @@ TEST(DataPacketWriter, IntegerAndDateFieldsUseTheirPacketTypes) {
     EXPECT_EQ(back.asDate("DIA"), QDate(2014, 2, 28));
 }
 
-TEST(DataPacketWriter, MergedDatasetWritesVisibleRowsInDefaultOrderWithoutStates) {
+TEST(DataPacketWriter, MergedDatasetWritesVisibleRowsInDefaultOrderWithoutStates)
+{
     DataSet ds;
     defineCodeAndValue(ds);
     appendRow(ds, "B", 1.0);
     appendRow(ds, "C", 2.0);
     ds.first();
-    ds.insert();  // before B
+    ds.insert(); // before B
     ds.setString("CODIGO", "A");
     ds.post();
     ds.mergeChangeLog();
@@ -244,7 +264,8 @@ TEST(DataPacketWriter, MergedDatasetWritesVisibleRowsInDefaultOrderWithoutStates
               "VALOR1=\"2\"/></ROWDATA></DATAPACKET>");
 }
 
-TEST(DataPacketReader, SavedHistoryIsRebuiltAndWrittenAgainUnchanged) {
+TEST(DataPacketReader, SavedHistoryIsRebuiltAndWrittenAgainUnchanged)
+{
     DataSet ds;
     defineCodeAndValue(ds);
     appendRow(ds, "4111", 1.0);
@@ -282,12 +303,14 @@ const std::string ansiCodeList =
     "<FIELD attrname=\"CODIGO\" fieldtype=\"string\" WIDTH=\"30\"/>"
     "<FIELD attrname=\"DESCRICAO\" fieldtype=\"string\" WIDTH=\"255\"/>"
     "<FIELD attrname=\"VALOR\" fieldtype=\"r8\"/></FIELDS><PARAMS/></METADATA><ROWDATA>"
-    "<ROW CODIGO=\"4111\" DESCRICAO=\"Sa\xFA" "de &amp; Educa\xE7\xE3o\" VALOR=\"1.5\"/>"
+    "<ROW CODIGO=\"4111\" DESCRICAO=\"Sa\xFA"
+    "de &amp; Educa\xE7\xE3o\" VALOR=\"1.5\"/>"
     "<ROW CODIGO=\"4112\" DESCRICAO=\"A&lt;B&gt;\"/></ROWDATA></DATAPACKET>";
 
 class CodeListFormsTest : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(CodeListFormsTest, ReadsTheSameContent) {
+TEST_P(CodeListFormsTest, ReadsTheSameContent)
+{
     DataSet expected;
     readDataPacket(expected, ansiCodeList);
     DataSet actual;
@@ -305,14 +328,16 @@ INSTANTIATE_TEST_SUITE_P(
         "<FIELD WIDTH=\"30\" fieldtype=\"string\" attrname=\"CODIGO\"/>"
         "<FIELD fieldtype=\"string\" attrname=\"DESCRICAO\" WIDTH=\"255\" extra=\"x\"/>"
         "<FIELD fieldtype=\"r8\" attrname=\"VALOR\"/></FIELDS><PARAMS LCID=\"1046\" DEFAULT_ORDER=\"1\"/></METADATA>"
-        "<ROWDATA><ROW VALOR = \"1.5\" DESCRICAO=\"Sa\xFA" "de &amp; Educa\xE7\xE3o\" CODIGO =\"4111\" OUTRO=\"9\"/>"
+        "<ROWDATA><ROW VALOR = \"1.5\" DESCRICAO=\"Sa\xFA"
+        "de &amp; Educa\xE7\xE3o\" CODIGO =\"4111\" OUTRO=\"9\"/>"
         "<ROW RowState=\"0\" DESCRICAO=\"A&lt;B&gt;\" CODIGO=\"4112\"/></ROWDATA></DATAPACKET>",
         // UTF-8 declaration and UTF-8 text, leading whitespace, comments and declarations between elements.
         " \r\n\t<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- lista -->\n<DATAPACKET Version=\"2.0\">\n"
         "<METADATA><?xml version=\"1.0\"?><FIELDS><FIELD attrname=\"CODIGO\" fieldtype=\"string\" WIDTH=\"30\"/>"
         "<FIELD attrname=\"DESCRICAO\" fieldtype=\"string\" WIDTH=\"255\"/><FIELD attrname=\"VALOR\" "
         "fieldtype=\"r8\"/></FIELDS><PARAMS/></METADATA><!-- linhas --><ROWDATA>\n"
-        "<ROW CODIGO=\"4111\" DESCRICAO=\"Sa\xC3\xBA" "de &amp; Educa\xC3\xA7\xC3\xA3o\" VALOR=\"1.5\"/>\n"
+        "<ROW CODIGO=\"4111\" DESCRICAO=\"Sa\xC3\xBA"
+        "de &amp; Educa\xC3\xA7\xC3\xA3o\" VALOR=\"1.5\"/>\n"
         "<ROW CODIGO=\"4112\" DESCRICAO=\"A&lt;B&gt;\"/></ROWDATA></DATAPACKET>\r\n",
         // UTF-8 signature, character references, a number without a leading digit.
         "\xEF\xBB\xBF<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
@@ -324,18 +349,22 @@ INSTANTIATE_TEST_SUITE_P(
         // A declaration that says UTF-8 over text that is not: the bytes are the code page's.
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + ansiCodeList.substr(ansiCodeList.find("<DATAPACKET"))));
 
-TEST(DataPacketReader, UnknownEntitiesStayAndUndeclaredUtf8StaysBytes) {
+TEST(DataPacketReader, UnknownEntitiesStayAndUndeclaredUtf8StaysBytes)
+{
     DataSet ds;
-    readDataPacket(ds, header + "<FIELD attrname=\"A\" fieldtype=\"string\" WIDTH=\"40\"/></FIELDS><PARAMS/></METADATA>"
-                                "<ROWDATA><ROW A=\"&nbsp;&#;&#x;&amp \xC3\xA7&#8364;\"/></ROWDATA></DATAPACKET>");
+    readDataPacket(ds, header
+                           + "<FIELD attrname=\"A\" fieldtype=\"string\" WIDTH=\"40\"/></FIELDS><PARAMS/></METADATA>"
+                             "<ROWDATA><ROW A=\"&nbsp;&#;&#x;&amp \xC3\xA7&#8364;\"/></ROWDATA></DATAPACKET>");
     EXPECT_EQ(ds.asString("A"), "&nbsp;&#;&#x;&amp \xC3\xA7\x80");
 }
 
-TEST(DataPacketReader, NumbersWithoutALeadingDigitAreNull) {
+TEST(DataPacketReader, NumbersWithoutALeadingDigitAreNull)
+{
     DataSet ds;
-    readDataPacket(ds, header + "<FIELD attrname=\"V\" fieldtype=\"r8\"/></FIELDS><PARAMS/></METADATA><ROWDATA>"
-                                "<ROW V=\"\"/><ROW V=\"abc\"/><ROW V=\"-.5\"/><ROW V=\"1.5E3\"/><ROW V=\"-2\"/>"
-                                "</ROWDATA></DATAPACKET>");
+    readDataPacket(ds, header
+                           + "<FIELD attrname=\"V\" fieldtype=\"r8\"/></FIELDS><PARAMS/></METADATA><ROWDATA>"
+                             "<ROW V=\"\"/><ROW V=\"abc\"/><ROW V=\"-.5\"/><ROW V=\"1.5E3\"/><ROW V=\"-2\"/>"
+                             "</ROWDATA></DATAPACKET>");
     ASSERT_EQ(ds.recordCount(), 5);
     EXPECT_TRUE(ds.valueAt(0, 0).isNull());
     EXPECT_TRUE(ds.valueAt(1, 0).isNull());
@@ -344,7 +373,8 @@ TEST(DataPacketReader, NumbersWithoutALeadingDigitAreNull) {
     EXPECT_EQ(ds.valueAt(4, 0), Value(-2.0));
 }
 
-std::string nested(int depth) {
+std::string nested(int depth)
+{
     std::string open = "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS/><PARAMS/></METADATA><ROWDATA>";
     std::string close = "</ROWDATA></DATAPACKET>";
     for (int i = 2; i < depth; ++i) {
@@ -360,11 +390,15 @@ struct InvalidCase {
 };
 
 // Printed as its name: the default byte dump would read the string's unused buffer.
-void PrintTo(const InvalidCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const InvalidCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class InvalidPacketTest : public ::testing::TestWithParam<InvalidCase> {};
 
-TEST_P(InvalidPacketTest, IsRefusedAndLeavesTheDatasetClosed) {
+TEST_P(InvalidPacketTest, IsRefusedAndLeavesTheDatasetClosed)
+{
     DataSet ds;
     defineCodeAndValue(ds);
     EXPECT_THROW(readDataPacket(ds, GetParam().packet), Error);
@@ -392,7 +426,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // What the XML reader finds wrong reaches the user in Portuguese, with where it was found.
-TEST(DataPacketReader, MalformedMarkupIsToldInTheUsersLanguage) {
+TEST(DataPacketReader, MalformedMarkupIsToldInTheUsersLanguage)
+{
     const std::pair<std::string, const char*> cases[] = {
         {"<!-- vazio -->", "Pacote de dados XML inválido: faltam DATAPACKET, METADATA ou FIELDS"},
         {"<DATAPACKET><METADATA></DATAPACKET>",
@@ -410,7 +445,8 @@ TEST(DataPacketReader, MalformedMarkupIsToldInTheUsersLanguage) {
     }
 }
 
-TEST(DataPacketReader, NestingOfSixtyThreeIsAccepted) {
+TEST(DataPacketReader, NestingOfSixtyThreeIsAccepted)
+{
     DataSet ds;
     EXPECT_NO_THROW(readDataPacket(ds, nested(63)));
     EXPECT_TRUE(ds.isActive());
@@ -422,7 +458,8 @@ protected:
     QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
 };
 
-TEST_F(DataPacketFileTest, SavedFileLoadsBackWithItsHistory) {
+TEST_F(DataPacketFileTest, SavedFileLoadsBackWithItsHistory)
+{
     DataSet ds;
     defineCodeAndValue(ds);
     appendRow(ds, "4111", 1.0);
@@ -437,7 +474,8 @@ TEST_F(DataPacketFileTest, SavedFileLoadsBackWithItsHistory) {
     EXPECT_EQ(back.changeCount(), 1);
 }
 
-TEST_F(DataPacketFileTest, MissingFileIsReportedAndLeavesTheDatasetClosed) {
+TEST_F(DataPacketFileTest, MissingFileIsReportedAndLeavesTheDatasetClosed)
+{
     DataSet ds;
     defineCodeAndValue(ds);
     try {
@@ -449,7 +487,8 @@ TEST_F(DataPacketFileTest, MissingFileIsReportedAndLeavesTheDatasetClosed) {
     EXPECT_FALSE(ds.isActive());
 }
 
-TEST_F(DataPacketFileTest, InvalidOrEmptyFileNamesTheFile) {
+TEST_F(DataPacketFileTest, InvalidOrEmptyFileNamesTheFile)
+{
     for (const char* content : {"nada", ""}) {
         QFile file(path("ruim.xml"));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -469,14 +508,18 @@ TEST_F(DataPacketFileTest, InvalidOrEmptyFileNamesTheFile) {
 // A file of several megabytes is read in passes over its mapped bytes, the pages behind the
 // reader given back as it goes: its rows come back as from the same bytes in memory, whether
 // the rows follow the fields, stand before them, or come as UTF-8 to be converted first.
-TEST_F(DataPacketFileTest, LargeFilesLoadAsTheirBytesInMemoryInEveryForm) {
+TEST_F(DataPacketFileTest, LargeFilesLoadAsTheirBytesInMemoryInEveryForm)
+{
     DataSet written;
-    written.setFields({FieldDef::string("CODIGO", 30), FieldDef::string("DESCRICAO", 255), FieldDef::float64("VALOR1")});
+    written.setFields(
+        {FieldDef::string("CODIGO", 30), FieldDef::string("DESCRICAO", 255), FieldDef::float64("VALOR1")});
     written.createDataSet();
     for (int i = 0; i < 40000; ++i) {
         written.append();
         written.setString("CODIGO", "4" + std::to_string(1000000 + i));
-        written.setString("DESCRICAO", "Receita de Transfer\xEAncias e Servi\xE7os da Sa\xFA" "de n\xBA " + std::to_string(i));
+        written.setString("DESCRICAO", "Receita de Transfer\xEAncias e Servi\xE7os da Sa\xFA"
+                                       "de n\xBA "
+                                           + std::to_string(i));
         written.setFloat("VALOR1", i * 1.25);
         written.post();
     }
@@ -484,9 +527,9 @@ TEST_F(DataPacketFileTest, LargeFilesLoadAsTheirBytesInMemoryInEveryForm) {
     ASSERT_GT(packet.size(), std::size_t(4) << 20);
     const std::size_t rowsAt = packet.find("<ROWDATA>");
     const std::size_t rowsEnd = packet.find("</ROWDATA>") + std::strlen("</ROWDATA>");
-    const std::string rowsFirst = "<DATAPACKET Version=\"2.0\">" + packet.substr(rowsAt, rowsEnd - rowsAt) +
-                                  packet.substr(packet.find("<METADATA>"), rowsAt - packet.find("<METADATA>")) +
-                                  "</DATAPACKET>";
+    const std::string rowsFirst = "<DATAPACKET Version=\"2.0\">" + packet.substr(rowsAt, rowsEnd - rowsAt)
+                                  + packet.substr(packet.find("<METADATA>"), rowsAt - packet.find("<METADATA>"))
+                                  + "</DATAPACKET>";
     const QString utf8 = QString::fromLatin1(packet.data(), qsizetype(packet.size()))
                              .replace(QStringLiteral("standalone="), QStringLiteral("encoding=\"UTF-8\" standalone="));
     const std::string forms[] = {packet, rowsFirst, "\xEF\xBB\xBF" + utf8.toUtf8().toStdString()};
@@ -504,13 +547,15 @@ TEST_F(DataPacketFileTest, LargeFilesLoadAsTheirBytesInMemoryInEveryForm) {
     }
 }
 
-TEST_F(DataPacketFileTest, FileThatCannotBeCreatedIsReported) {
+TEST_F(DataPacketFileTest, FileThatCannotBeCreatedIsReported)
+{
     DataSet ds;
     defineCodeAndValue(ds);
     EXPECT_THROW(saveToFile(ds, path("sem_pasta/arquivo.xml")), Error);
 }
 
-TEST_F(DataPacketFileTest, FailedSaveLeavesTheOldFileWhole) {
+TEST_F(DataPacketFileTest, FailedSaveLeavesTheOldFileWhole)
+{
     DataSet ds;
     defineCodeAndValue(ds);
     appendRow(ds, "4111", 1.0);
@@ -539,7 +584,8 @@ class DataPacketSpecialTarget : public DataPacketFileTest, public ::testing::Wit
 
 // A packet saved under the name of a pipe or a device, or of a link to one: the save fails with
 // the reason that reaches the user, and the special file stays as it was.
-TEST_P(DataPacketSpecialTarget, SaveIsRefusedAndTheSpecialFileStays) {
+TEST_P(DataPacketSpecialTarget, SaveIsRefusedAndTheSpecialFileStays)
+{
     const SpecialTarget& target = GetParam();
     const QString file = path("IMPORTAR_RECEITA_SIOPS.XML");
     if (!target.make(file))
@@ -565,7 +611,8 @@ INSTANTIATE_TEST_SUITE_P(Targets, DataPacketSpecialTarget, ::testing::ValuesIn(k
 // under its own name, holding its own value.
 class WritableFieldNameTest : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(WritableFieldNameTest, ComesBackFromTheFileUnderItsOwnName) {
+TEST_P(WritableFieldNameTest, ComesBackFromTheFileUnderItsOwnName)
+{
     const std::string name = GetParam();
     DataSet ds;
     ds.setFields({FieldDef::string(name, 10), FieldDef::string("CODIGO", 10)});
@@ -588,7 +635,8 @@ INSTANTIATE_TEST_SUITE_P(Names, WritableFieldNameTest,
                          ::testing::Values("A\\B", "A;B", "A+B", "1CAMPO", "9", "-A", ".A", "A:B", "[A]", "{A}",
                                            "A|B~C", "A@B`C^D", "A,B", "A\xC7\xC3O", "VALOR (R$)", "rowstate"));
 
-TEST(DataPacketWriter, NamesThatCouldNotComeBackAreRefusedBeforeAnythingIsWritten) {
+TEST(DataPacketWriter, NamesThatCouldNotComeBackAreRefusedBeforeAnythingIsWritten)
+{
     const std::vector<std::vector<std::string>> refused = {
         {""}, {std::string("A\0B", 3)}, {"RowState"}, {"A B", "A_B"}, {"X*", "X?"}};
     for (const std::vector<std::string>& names : refused) {
@@ -605,7 +653,8 @@ TEST(DataPacketWriter, NamesThatCouldNotComeBackAreRefusedBeforeAnythingIsWritte
     }
 }
 
-TEST(DataPacketReader, RowsStandingBeforeTheFieldsAreReadToo) {
+TEST(DataPacketReader, RowsStandingBeforeTheFieldsAreReadToo)
+{
     DataSet ds;
     readDataPacket(ds, "<DATAPACKET><ROWDATA><ROW RowState=\"4\" B=\"2\" A=\"x\"/><ROW A=\"y\"/></ROWDATA><METADATA>"
                        "<FIELDS><FIELD attrname=\"A\" fieldtype=\"string\" WIDTH=\"5\"/><FIELD attrname=\"B\" "
@@ -618,7 +667,8 @@ TEST(DataPacketReader, RowsStandingBeforeTheFieldsAreReadToo) {
     EXPECT_EQ(ds.changeCount(), 1);
 }
 
-TEST(DataPacketReader, AttributesOutOfFieldOrderAmongManyFieldsLandInTheirFields) {
+TEST(DataPacketReader, AttributesOutOfFieldOrderAmongManyFieldsLandInTheirFields)
+{
     // Far apart, missing ones between, backwards: each attribute finds its field by name.
     constexpr int count = 300;
     std::string packet = "<DATAPACKET><METADATA><FIELDS>";

@@ -15,7 +15,8 @@ class PageFixture : public ::testing::Test {
 protected:
     DataSet ds;
 
-    void SetUp() override {
+    void SetUp() override
+    {
         ds.setFields({FieldDef::string("CODRE", 25).withReadOnly(), FieldDef::integer("FICHA").withRequired(),
                       FieldDef::string("CONTA_SIOPS", 25)});
         ds.createDataSet();
@@ -28,19 +29,22 @@ protected:
         ds.endLoad();
     }
 
-    void load(const char* codre, int ficha, Value conta) {
+    void load(const char* codre, int ficha, Value conta)
+    {
         ds.appendLoaded({Value(codre), Value(ficha), std::move(conta)});
     }
 
     // The column of visible rows, top to bottom.
-    std::vector<std::string> column(const char* field) {
+    std::vector<std::string> column(const char* field)
+    {
         std::vector<std::string> values;
         for (int r = 0; r < ds.recordCount(); ++r)
             values.push_back(ds.valueAt(r, ds.fieldIndex(field)).toString());
         return values;
     }
 
-    void setConta(const char* code) {
+    void setConta(const char* code)
+    {
         ds.edit();
         ds.setString("CONTA_SIOPS", code);
         ds.post();
@@ -51,7 +55,8 @@ using Strings = std::vector<std::string>;
 
 } // namespace
 
-TEST_F(PageFixture, LoadedRowsAreNotChangesAndTheCursorWalksThem) {
+TEST_F(PageFixture, LoadedRowsAreNotChangesAndTheCursorWalksThem)
+{
     EXPECT_EQ(ds.changeCount(), 0);
     EXPECT_EQ(ds.recordCount(), 5);
     EXPECT_TRUE(ds.bof());
@@ -70,13 +75,15 @@ TEST_F(PageFixture, LoadedRowsAreNotChangesAndTheCursorWalksThem) {
     EXPECT_EQ(ds.recNo(), 1);
 }
 
-TEST_F(PageFixture, NullIsDistinctFromTheEmptyText) {
+TEST_F(PageFixture, NullIsDistinctFromTheEmptyText)
+{
     EXPECT_TRUE(ds.value("CONTA_SIOPS").isString());
     ds.next();
     EXPECT_TRUE(ds.isNull("CONTA_SIOPS"));
 }
 
-TEST_F(PageFixture, IndexOrdersByTextAndKeepsLoadOrderAmongEquals) {
+TEST_F(PageFixture, IndexOrdersByTextAndKeepsLoadOrderAmongEquals)
+{
     ds.setIndexFieldNames("CODRE");
     EXPECT_EQ(column("CODRE"), (Strings{"1112", "1112", "11120400", "1113", "2000"}));
     EXPECT_EQ(column("FICHA"), (Strings{"3", "4", "1", "2", "5"}));
@@ -90,7 +97,8 @@ TEST_F(PageFixture, IndexOrdersByTextAndKeepsLoadOrderAmongEquals) {
     EXPECT_EQ(ds.indexFieldNames(), "");
 }
 
-TEST_F(PageFixture, ChangingAnIndexedValueMovesTheRowAndTheCursorFollows) {
+TEST_F(PageFixture, ChangingAnIndexedValueMovesTheRowAndTheCursorFollows)
+{
     ds.setIndexFieldNames("CONTA_SIOPS");
     ASSERT_TRUE(ds.locate("FICHA", Value(2)));
     setConta("");
@@ -103,7 +111,8 @@ TEST_F(PageFixture, ChangingAnIndexedValueMovesTheRowAndTheCursorFollows) {
     EXPECT_EQ(ds.recNo(), 5);
 }
 
-TEST_F(PageFixture, ChangedRowKeepsItsPlaceInTheDefaultOrder) {
+TEST_F(PageFixture, ChangedRowKeepsItsPlaceInTheDefaultOrder)
+{
     ds.setRecNo(2);
     setConta("41112");
     EXPECT_EQ(column("FICHA"), (Strings{"3", "1", "2", "4", "5"}));
@@ -113,7 +122,8 @@ TEST_F(PageFixture, ChangedRowKeepsItsPlaceInTheDefaultOrder) {
     EXPECT_EQ(ds.storedRow(6).state, row_state::Modified);
 }
 
-TEST_F(PageFixture, InsertGoesBeforeTheCurrentRowAndAppendAtTheEnd) {
+TEST_F(PageFixture, InsertGoesBeforeTheCurrentRowAndAppendAtTheEnd)
+{
     ds.setRecNo(3);
     ds.insert();
     ds.setString("CONTA_SIOPS", "X");
@@ -131,9 +141,10 @@ TEST_F(PageFixture, InsertGoesBeforeTheCurrentRowAndAppendAtTheEnd) {
     EXPECT_EQ(ds.changeLog(), (std::vector<ChangeLogEntry>{{6, 0, 4}, {7, 0, 4}, {8, 0, 4}}));
 }
 
-TEST_F(PageFixture, ManyInsertsAtOnePlaceKeepTheirOrder) {
+TEST_F(PageFixture, ManyInsertsAtOnePlaceKeepTheirOrder)
+{
     ds.setRecNo(2);
-    for (int i = 0; i < 100; ++i) {  // more than the label gap can halve
+    for (int i = 0; i < 100; ++i) { // more than the label gap can halve
         ds.insert();
         ds.setInteger("FICHA", 100 + i);
         ds.post();
@@ -145,7 +156,8 @@ TEST_F(PageFixture, ManyInsertsAtOnePlaceKeepTheirOrder) {
     EXPECT_EQ(order[101], "1");
 }
 
-TEST_F(PageFixture, PostChecksRequiredFieldsAndFieldsCutTextAndRefuseReadOnly) {
+TEST_F(PageFixture, PostChecksRequiredFieldsAndFieldsCutTextAndRefuseReadOnly)
+{
     ds.append();
     EXPECT_THROW(ds.post(), Error);
     ds.setString("CONTA_SIOPS", std::string(40, '4'));
@@ -157,7 +169,8 @@ TEST_F(PageFixture, PostChecksRequiredFieldsAndFieldsCutTextAndRefuseReadOnly) {
     EXPECT_EQ(ds.asInteger("FICHA"), 7);
 }
 
-TEST_F(PageFixture, MovingPostsAChangedRowAndCancelsAnUntouchedOne) {
+TEST_F(PageFixture, MovingPostsAChangedRowAndCancelsAnUntouchedOne)
+{
     ds.first();
     ds.edit();
     ds.next();
@@ -171,7 +184,8 @@ TEST_F(PageFixture, MovingPostsAChangedRowAndCancelsAnUntouchedOne) {
     EXPECT_EQ(ds.recordCount(), 5);
 }
 
-TEST_F(PageFixture, SettingTheSameValueStillCountsAsAChange) {
+TEST_F(PageFixture, SettingTheSameValueStillCountsAsAChange)
+{
     ds.setRecNo(2);
     ds.edit();
     ds.setNull("CONTA_SIOPS");
@@ -180,7 +194,8 @@ TEST_F(PageFixture, SettingTheSameValueStillCountsAsAChange) {
     EXPECT_TRUE(ds.pendingUpdates().empty());
 }
 
-TEST_F(PageFixture, FilterWalkWithEditsVisitsEveryRowOnce) {
+TEST_F(PageFixture, FilterWalkWithEditsVisitsEveryRowOnce)
+{
     // Propagation: fill the empty codes of the accounts that begin with 1112.
     ControlsDisabler suspended(ds);
     ds.setIndexFieldNames("CODRE");
@@ -208,7 +223,8 @@ struct PageFilterCase {
 
 class PageFilterTest : public PageFixture, public ::testing::WithParamInterface<PageFilterCase> {};
 
-TEST_P(PageFilterTest, KeepsTheMatchingRows) {
+TEST_P(PageFilterTest, KeepsTheMatchingRows)
+{
     ds.setFilterText(GetParam().expression);
     ds.setFiltered(true);
     EXPECT_EQ(column("FICHA"), GetParam().fichas);
@@ -216,22 +232,24 @@ TEST_P(PageFilterTest, KeepsTheMatchingRows) {
 
 INSTANTIATE_TEST_SUITE_P(
     Expressions, PageFilterTest,
-    ::testing::Values(PageFilterCase{"CODRE LIKE '1112%'", {"3", "1", "4"}},
-                      PageFilterCase{"codre like '1112%'", {"3", "1", "4"}}, PageFilterCase{" FICHA = 2 ", {"2"}},
-                      PageFilterCase{"FICHA > 2 AND NOT CODRE = '2000'", {"3", "4"}},
-                      PageFilterCase{"CONTA_SIOPS IS NULL OR CONTA_SIOPS = ''", {"3", "1", "4", "5"}},
-                      PageFilterCase{"(FICHA = 1 OR FICHA = 5) AND CODRE <> '2000'", {"1"}},
-                      PageFilterCase{"Upper(CONTA_SIOPS) like '%11%'", {"2"}}, PageFilterCase{"CODRE LIKE '1112'", {"3", "4"}},
-                      PageFilterCase{"CODRE LIKE '111_'", {"3", "2", "4"}}, PageFilterCase{"  ", {"3", "1", "2", "4", "5"}}));
+    ::testing::Values(
+        PageFilterCase{"CODRE LIKE '1112%'", {"3", "1", "4"}}, PageFilterCase{"codre like '1112%'", {"3", "1", "4"}},
+        PageFilterCase{" FICHA = 2 ", {"2"}}, PageFilterCase{"FICHA > 2 AND NOT CODRE = '2000'", {"3", "4"}},
+        PageFilterCase{"CONTA_SIOPS IS NULL OR CONTA_SIOPS = ''", {"3", "1", "4", "5"}},
+        PageFilterCase{"(FICHA = 1 OR FICHA = 5) AND CODRE <> '2000'", {"1"}},
+        PageFilterCase{"Upper(CONTA_SIOPS) like '%11%'", {"2"}}, PageFilterCase{"CODRE LIKE '1112'", {"3", "4"}},
+        PageFilterCase{"CODRE LIKE '111_'", {"3", "2", "4"}}, PageFilterCase{"  ", {"3", "1", "2", "4", "5"}}));
 
-TEST_F(PageFixture, FilterWithoutFilteringOnShowsEverything) {
+TEST_F(PageFixture, FilterWithoutFilteringOnShowsEverything)
+{
     ds.setFilterText("FICHA = 2");
     EXPECT_EQ(ds.recordCount(), 5);
     ds.setFiltered(true);
     EXPECT_EQ(ds.recordCount(), 1);
 }
 
-TEST_F(PageFixture, InvalidFilterTextOrUnknownFieldRaises) {
+TEST_F(PageFixture, InvalidFilterTextOrUnknownFieldRaises)
+{
     EXPECT_THROW(ds.setFilterText(" EMPRESA = 1 2"), Error);
     ds.setFilterText("EMPRESA = 1");
     EXPECT_THROW(ds.setFiltered(true), Error);
@@ -239,7 +257,8 @@ TEST_F(PageFixture, InvalidFilterTextOrUnknownFieldRaises) {
     EXPECT_EQ(ds.recordCount(), 5);
 }
 
-TEST_F(PageFixture, StructuredFilterTakesTheUsersTextAsPlainCharacters) {
+TEST_F(PageFixture, StructuredFilterTakesTheUsersTextAsPlainCharacters)
+{
     ds.first();
     setConta("4'1%");
     ds.setFilter(Filter::startsWith("CONTA_SIOPS", "4'1%"));
@@ -251,11 +270,12 @@ TEST_F(PageFixture, StructuredFilterTakesTheUsersTextAsPlainCharacters) {
     EXPECT_EQ(column("FICHA"), (Strings{"4", "5"}));
 }
 
-TEST_F(PageFixture, LocateExactPartialAndOnSeveralFields) {
+TEST_F(PageFixture, LocateExactPartialAndOnSeveralFields)
+{
     EXPECT_TRUE(ds.locate("CODRE", Value("1113")));
     EXPECT_EQ(ds.recNo(), 3);
     EXPECT_FALSE(ds.locate("CODRE", Value("111")));
-    EXPECT_EQ(ds.recNo(), 3);  // cursor stays
+    EXPECT_EQ(ds.recNo(), 3); // cursor stays
     EXPECT_TRUE(ds.locate("CODRE", Value("11120"), LocateOption::Partial));
     EXPECT_EQ(ds.asInteger("FICHA"), 1);
     // Partial applies to the last field only.
@@ -268,7 +288,8 @@ TEST_F(PageFixture, LocateExactPartialAndOnSeveralFields) {
     EXPECT_EQ(ds.recNo(), 4);
 }
 
-TEST_F(PageFixture, LocateOnTheIndexFindsWhatAScanFinds) {
+TEST_F(PageFixture, LocateOnTheIndexFindsWhatAScanFinds)
+{
     // Random codes with duplicates: the halving search and the plain scan must agree on every key.
     DataSet big;
     big.setFields({FieldDef::string("CODIGO", 30), FieldDef::string("CHAVE", 30), FieldDef::integer("N")});
@@ -311,7 +332,8 @@ TEST_F(PageFixture, LocateOnTheIndexFindsWhatAScanFinds) {
     }
 }
 
-TEST_F(PageFixture, BeforeInsertAbortMakesEditOnAnEmptyPageDoNothing) {
+TEST_F(PageFixture, BeforeInsertAbortMakesEditOnAnEmptyPageDoNothing)
+{
     DataSet empty;
     empty.setFields({FieldDef::string("CONTA_SIOPS", 25)});
     empty.createDataSet();
@@ -322,7 +344,8 @@ TEST_F(PageFixture, BeforeInsertAbortMakesEditOnAnEmptyPageDoNothing) {
     EXPECT_THROW(empty.append(), Abort);
 }
 
-TEST_F(PageFixture, AfterInsertCancelAndBeforeDeleteAbortKeepTheListAsItIs) {
+TEST_F(PageFixture, AfterInsertCancelAndBeforeDeleteAbortKeepTheListAsItIs)
+{
     ds.setAfterInsert([](DataSet& d) { d.cancel(); });
     ds.setBeforeDelete([](DataSet&) { throw Abort(); });
     ds.insert();
@@ -332,7 +355,8 @@ TEST_F(PageFixture, AfterInsertCancelAndBeforeDeleteAbortKeepTheListAsItIs) {
     EXPECT_EQ(ds.changeCount(), 0);
 }
 
-TEST_F(PageFixture, DeleteMovesToTheNextRow) {
+TEST_F(PageFixture, DeleteMovesToTheNextRow)
+{
     ds.setRecNo(2);
     ds.deleteRow();
     EXPECT_EQ(ds.asInteger("FICHA"), 2);
@@ -343,7 +367,8 @@ TEST_F(PageFixture, DeleteMovesToTheNextRow) {
     EXPECT_EQ(ds.changeLog(), (std::vector<ChangeLogEntry>{{2, 0, 2}, {5, 0, 2}}));
 }
 
-TEST_F(PageFixture, BookmarksSurviveOrderFilterAndChanges) {
+TEST_F(PageFixture, BookmarksSurviveOrderFilterAndChanges)
+{
     ds.setRecNo(4);
     const Bookmark mark = ds.bookmark();
     setConta("4");
@@ -358,7 +383,8 @@ TEST_F(PageFixture, BookmarksSurviveOrderFilterAndChanges) {
     EXPECT_TRUE(ds.bookmarkValid(mark));
 }
 
-TEST_F(PageFixture, PendingUpdatesCarryOriginalKeysAndChangedFields) {
+TEST_F(PageFixture, PendingUpdatesCarryOriginalKeysAndChangedFields)
+{
     ds.setRecNo(3);
     setConta("A");
     setConta("B");
@@ -368,7 +394,7 @@ TEST_F(PageFixture, PendingUpdatesCarryOriginalKeysAndChangedFields) {
     ds.append();
     ds.setInteger("FICHA", 10);
     ds.post();
-    ds.deleteRow();  // inserted and deleted: nothing to send
+    ds.deleteRow(); // inserted and deleted: nothing to send
     ds.first();
     ds.deleteRow();
 
@@ -415,7 +441,8 @@ struct Recorder : DataSetObserver {
 
 } // namespace
 
-TEST_F(PageFixture, ObserversFollowChangesAndAreSuspendedDuringAWalk) {
+TEST_F(PageFixture, ObserversFollowChangesAndAreSuspendedDuringAWalk)
+{
     Recorder recorder;
     ds.addObserver(&recorder);
     ds.setRecNo(2);
@@ -436,7 +463,8 @@ TEST_F(PageFixture, ObserversFollowChangesAndAreSuspendedDuringAWalk) {
     ds.removeObserver(&recorder);
 }
 
-TEST_F(PageFixture, InsertBeforeTheCurrentRowAnnouncesTheNewCurrentRow) {
+TEST_F(PageFixture, InsertBeforeTheCurrentRowAnnouncesTheNewCurrentRow)
+{
     Recorder recorder;
     ds.setRecNo(2);
     ds.addObserver(&recorder);
@@ -447,11 +475,12 @@ TEST_F(PageFixture, InsertBeforeTheCurrentRowAnnouncesTheNewCurrentRow) {
     ds.removeObserver(&recorder);
 }
 
-TEST_F(PageFixture, LoadThatFailedHalfWayIsClosedAndTheNextLoadShowsItsRows) {
+TEST_F(PageFixture, LoadThatFailedHalfWayIsClosedAndTheNextLoadShowsItsRows)
+{
     Recorder recorder;
     ds.addObserver(&recorder);
     ds.beginLoad();
-    EXPECT_THROW(ds.appendLoaded({Value("1112")}), Error);  // as a query dataset meets a bad row
+    EXPECT_THROW(ds.appendLoaded({Value("1112")}), Error); // as a query dataset meets a bad row
     ds.close();
     EXPECT_EQ(recorder.events, (Strings{"about-reset", "about-reset", "reset"}));
     ds.open();
@@ -465,7 +494,8 @@ TEST_F(PageFixture, LoadThatFailedHalfWayIsClosedAndTheNextLoadShowsItsRows) {
     ds.removeObserver(&recorder);
 }
 
-TEST_F(PageFixture, ChangingTheFilterGoesToItsFirstRowAndChangingTheIndexKeepsTheRow) {
+TEST_F(PageFixture, ChangingTheFilterGoesToItsFirstRowAndChangingTheIndexKeepsTheRow)
+{
     // The picker narrows by code prefix as the user types: "1113", then back to "111".
     ds.setIndexFieldNames("CODRE");
     ds.setFilterText("CODRE LIKE '1113%'");
@@ -483,7 +513,8 @@ TEST_F(PageFixture, ChangingTheFilterGoesToItsFirstRowAndChangingTheIndexKeepsTh
     EXPECT_EQ(ds.recNo(), 2);
 }
 
-TEST(DataSetRowsPlacedOneByOne, CursorKeepsItsRowAndAnEditInProgressLandsOnIt) {
+TEST(DataSetRowsPlacedOneByOne, CursorKeepsItsRowAndAnEditInProgressLandsOnIt)
+{
     DataSet ds;
     ds.setFields({FieldDef::string("CODIGO", 10)});
     ds.setIndexFieldNames("CODIGO");
@@ -504,7 +535,8 @@ TEST(DataSetRowsPlacedOneByOne, CursorKeepsItsRowAndAnEditInProgressLandsOnIt) {
     EXPECT_EQ(ds.changeLog(), (std::vector<ChangeLogEntry>{{4, 1, row_state::Modified}}));
 }
 
-TEST_F(PageFixture, ClosedDatasetRefusesCursorWorkAndReopensEmpty) {
+TEST_F(PageFixture, ClosedDatasetRefusesCursorWorkAndReopensEmpty)
+{
     ds.close();
     EXPECT_EQ(ds.recordCount(), 0);
     EXPECT_THROW(ds.first(), Error);
@@ -514,7 +546,8 @@ TEST_F(PageFixture, ClosedDatasetRefusesCursorWorkAndReopensEmpty) {
     EXPECT_TRUE(ds.isNull("CODRE"));
 }
 
-TEST(DataSetStorage, ManyRowsKeepTheirValuesWhereTheyStandThroughChangesAndAMerge) {
+TEST(DataSetStorage, ManyRowsKeepTheirValuesWhereTheyStandThroughChangesAndAMerge)
+{
     // Enough rows to fill several blocks of the store, with texts kept inside the value and
     // texts kept apart.
     constexpr int rows = 30000;
@@ -525,7 +558,7 @@ TEST(DataSetStorage, ManyRowsKeepTheirValuesWhereTheyStandThroughChangesAndAMerg
     ds.append();
     ds.setString("CODIGO", "0");
     ds.post();
-    const Value& first = ds.valueAt(0, 0);  // stays where it is while rows are added
+    const Value& first = ds.valueAt(0, 0); // stays where it is while rows are added
     ds.beginLoad();
     for (int i = 1; i < rows; ++i)
         ds.appendLoaded({Value(std::to_string(i)), Value(description(i)), Value(i * 0.5)});
