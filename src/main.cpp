@@ -72,8 +72,6 @@ int main(int argc, char* argv[])
     setMessageService(&messageService);
 
     std::unique_ptr<Tdm> dataModule = createDataModule();
-    // The database engine, loaded by the first attachment, has put its own handlers in place.
-    application.catchTerminationSignals();
     if (dataModule == nullptr || endRequested) {
         dataModule.reset();
         setMessageService(nullptr);

@@ -21,9 +21,8 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 
     // Makes SIGTERM and SIGINT (the session's logout, Ctrl+C in a terminal) arrive as
-    // terminationSignalled in the event loop. The embedded database engine puts handlers of its
-    // own on these signals when it is loaded, so this is called again once the engine has
-    // attached the first database.
+    // terminationSignalled in the event loop. The connection layer keeps these handlers in place
+    // when the embedded database engine opens a database.
     void catchTerminationSignals();
 
 signals:

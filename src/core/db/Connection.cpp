@@ -4,6 +4,8 @@
 #include "core/db/FirebirdApi.h"
 #include "core/db/Statement.h"
 
+#include <csignal>
+#include <pthread.h>
 #include <utility>
 
 namespace siops {
@@ -36,8 +38,42 @@ fb::Ref<Firebird::IProvider> dispatcher()
     return fb::Ref<Firebird::IProvider>(fb::master()->getDispatcher());
 }
 
+// The embedded engine, on the first database it opens, puts handlers of its own on the
+// termination signals: one that starts shutting the engine down in a thread of its own, while
+// the application goes on and ends by unloading the engine under that thread. The application
+// ends on those signals itself, closing its databases in order, so the handlers in place before
+// an attachment stay in place after it. The signals wait, blocked, while the engine opens the
+// database (its threads are born with them blocked) and reach the application's handlers after.
+class TerminationSignalsKept {
+public:
+    TerminationSignalsKept()
+    {
+        sigset_t termination;
+        sigemptyset(&termination);
+        sigaddset(&termination, SIGINT);
+        sigaddset(&termination, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &termination, &maskBefore_);
+        sigaction(SIGINT, nullptr, &interruptBefore_);
+        sigaction(SIGTERM, nullptr, &terminateBefore_);
+    }
+    ~TerminationSignalsKept()
+    {
+        sigaction(SIGINT, &interruptBefore_, nullptr);
+        sigaction(SIGTERM, &terminateBefore_, nullptr);
+        pthread_sigmask(SIG_SETMASK, &maskBefore_, nullptr);
+    }
+    TerminationSignalsKept(const TerminationSignalsKept&) = delete;
+    TerminationSignalsKept& operator=(const TerminationSignalsKept&) = delete;
+
+private:
+    sigset_t maskBefore_;
+    struct sigaction interruptBefore_ {};
+    struct sigaction terminateBefore_ {};
+};
+
 fb::AttachmentRef attach(const ConnectionParams& params)
 {
+    const TerminationSignalsKept signalsKept;
     return fb::call([&](ThrowStatusWrapper* st) {
         const fb::XpbRef dpb = loginParameters(st, params);
         return fb::AttachmentRef(dispatcher()->attachDatabase(st, params.database.toLocal8Bit().constData(),
@@ -47,6 +83,7 @@ fb::AttachmentRef attach(const ConnectionParams& params)
 
 fb::AttachmentRef createDatabase(const ConnectionParams& params, const DatabaseLayout& layout)
 {
+    const TerminationSignalsKept signalsKept;
     return fb::call([&](ThrowStatusWrapper* st) {
         const fb::XpbRef dpb = loginParameters(st, params);
         dpb->insertInt(st, isc_dpb_page_size, layout.pageSize);

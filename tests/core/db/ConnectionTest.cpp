@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <csignal>
 #include <functional>
 #include <future>
 #include <gtest/gtest.h>
@@ -230,6 +231,43 @@ TEST(Connection, CreatesTheDatabaseLaidOutAsAskedAndStaysAttached)
     again.params() = productLogin(folder.filePath(QStringLiteral("SYNCED.FDB")));
     EXPECT_THROW(again.create(), Error); // the file exists
     EXPECT_FALSE(again.connected());
+}
+
+// The embedded engine puts handlers of its own on SIGINT and SIGTERM when it first opens a
+// database; the module's own must stay in place, or Ctrl+C at start-up starts the engine's
+// shutdown thread under a module that is ending. A signal that came while the database opened
+// reaches the module's handler afterwards.
+volatile std::sig_atomic_t signalsReceived = 0;
+extern "C" void countSignal(int)
+{
+    signalsReceived = signalsReceived + 1;
+}
+
+TEST(Connection, OpeningADatabaseKeepsTheApplicationsTerminationHandlers)
+{
+    struct sigaction counting {};
+    counting.sa_handler = countSignal;
+    sigemptyset(&counting.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM})
+        ASSERT_EQ(sigaction(signal, &counting, nullptr), 0);
+
+    const QTemporaryDir folder;
+    Connection created;
+    created.params() = productLogin(folder.filePath(QStringLiteral("T.FDB")));
+    created.create();
+    created.disconnect();
+    Connection attached;
+    attached.params() = created.params();
+    attached.connect();
+
+    for (const int signal : {SIGINT, SIGTERM}) {
+        struct sigaction now {};
+        sigaction(signal, nullptr, &now);
+        EXPECT_EQ(now.sa_handler, &countSignal) << signal;
+        const std::sig_atomic_t before = signalsReceived;
+        ASSERT_EQ(raise(signal), 0);
+        EXPECT_EQ(signalsReceived, before + 1) << signal;
+    }
 }
 
 TEST(Connection, BeforeConnectRunsOnEveryConnectAndCanAbortSilently)
