@@ -153,9 +153,9 @@ void Tdm::moduleIdle()
 void Tdm::ConexaoBeforeConnect(Connection& conexao)
 {
     const QString arquivo = databaseFile(configuredYear());
+    const QString location = RETORNA_CAMINHO(QStringLiteral("B")) + arquivo;
     QString reason;
     if (!TESTA_BASE_DADOS(arquivo, QStringLiteral("D"), &reason)) {
-        const QString location = RETORNA_CAMINHO(QStringLiteral("B")) + arquivo;
         reportUnreachable(location, reason);
         // Once the module runs, a connect that fails (the server still down after an outage)
         // ends only the operation that needed it: the user's unsaved work stays, and a later
@@ -174,7 +174,7 @@ void Tdm::ConexaoBeforeConnect(Connection& conexao)
             requestTermination_();
         throw Abort();
     }
-    conexao.params() = productLogin(RETORNA_CAMINHO(QStringLiteral("B")) + arquivo);
+    conexao.params() = productLogin(location);
 }
 
 void Tdm::ConexaoAntBeforeConnect(Connection& conexao)

@@ -333,8 +333,7 @@ void TFRelacionar::FormShow()
     TypePage& type = activeTypePage();
     type.periods->setActivePage(0);
     reopen(type.pages[0]);
-    if (!loadCodeList(cdsXML, type.codeListPath))
-        showTabdefDesatualizado();
+    loadCodeListOrWarn(cdsXML, type.codeListPath);
 }
 
 TFRelacionar::TypePage& TFRelacionar::activeTypePage()
@@ -548,7 +547,7 @@ void TFRelacionar::DBGridKeyDown(TypePage& type, PeriodPage& page, int key)
 {
     if (key != Qt::Key_F2)
         return;
-    chooseCodeByHand(*page.dataSet, type.tipo, codeListPath(relacionarKind(type.tipo).codeListFile),
+    chooseCodeByHand(*page.dataSet, type.tipo, type.codeListPath,
                      [this](const PickerRequest& request) { return pickSiopsCode(request, this); });
 }
 
@@ -563,7 +562,7 @@ void TFRelacionar::BitRelacionarClick()
         return data_.qrCliente.asText("MEXER");
     };
     runAutomaticRelationship({*page.dataSet, type.tipo, anterior, anterior ? cdsTEMP_A : cdsTEMP, cdsXML,
-                              codeListPath(relacionarKind(type.tipo).codeListFile), readExercise, underWaitWindow});
+                              type.codeListPath, readExercise, underWaitWindow});
 }
 
 void TFRelacionar::BntExportarClick()

@@ -132,7 +132,7 @@ TEST_F(CodeListFile, LoadsTheListOfTheAuxiliaryTablesFolderOrderedByCode)
 {
     fixture::writeCodeLists(tabdef());
     DataSet list;
-    ASSERT_TRUE(loadCodeListOrWarn(list, kListaReceita));
+    ASSERT_TRUE(loadCodeListOrWarn(list, codeListPath(kListaReceita)));
     EXPECT_EQ(list.indexFieldNames(), "CODIGO");
     EXPECT_EQ(list.asString("CODIGO"), "41000000000");
     EXPECT_TRUE(isValidCode(list, "41721330000"));
@@ -144,7 +144,7 @@ TEST_F(CodeListFile, AMissingListTellsThatTheAuxiliaryTablesAreOutOfDate)
 {
     DataSet list;
     fillCodeList(list, {{"41112020000", "#", "R01"}});
-    EXPECT_FALSE(loadCodeListOrWarn(list, kListaDespesa));
+    EXPECT_FALSE(loadCodeListOrWarn(list, codeListPath(kListaDespesa)));
     EXPECT_TRUE(list.isActive()); // the list loaded before stays
     ASSERT_EQ(messages.shown().size(), 1U);
     EXPECT_EQ(messages.shown().front().text,

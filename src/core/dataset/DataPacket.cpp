@@ -291,17 +291,6 @@ void unescapeInto(std::string& out, std::string_view raw)
     }
 }
 
-// Whether two names are the same bytes; names are short, so a plain loop beats a call.
-bool sameName(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i])
-            return false;
-    return true;
-}
-
 // A number in a packet: "." as the point, an optional exponent. No digit before the first
 // letter (the empty text included) means NULL.
 Value readFloat(std::string_view text)
@@ -741,7 +730,7 @@ private:
     {
         constexpr std::size_t nearby = 4;
         for (std::size_t f = expected; f < fields_.size() && f < expected + nearby; ++f)
-            if (sameName(fields_[f].attrname, name))
+            if (fields_[f].attrname == name)
                 return f;
         const auto found = fieldByName_.find(name);
         return found == fieldByName_.end() ? fields_.size() : found->second;
@@ -753,7 +742,7 @@ private:
         std::uint8_t state = 0;
         if (!stateIsField_)
             for (const auto& attribute : attributes)
-                if (sameName(attribute.name, "RowState"))
+                if (attribute.name == "RowState")
                     state = static_cast<std::uint8_t>(readInteger(textOf(attribute)).toInteger());
         Value* values = dataSet_.appendStored(state);
         std::size_t expected = 0;

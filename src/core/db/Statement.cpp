@@ -96,8 +96,9 @@ public:
         const BuilderRef builder(declared->getBuilder(st));
         for (unsigned i = 0; i < static_cast<unsigned>(names.size()); ++i) {
             const QString& name = names[static_cast<qsizetype>(i)];
-            refuseOverlongText(name, params.value(name));
-            describe(st, builder.get(), i, params.value(name));
+            const Value& value = params.value(name);
+            refuseOverlongText(name, value);
+            describe(st, builder.get(), i, value);
         }
         metadata_.reset(builder->getMetadata(st));
         buffer_.assign(metadata_->getMessageLength(st), 0);
@@ -112,11 +113,11 @@ private:
     // A longer text would reach the engine cut or empty, and be stored or compared so.
     static void refuseOverlongText(const QString& name, const Value& value)
     {
-        if (value.isString() && value.string().size() > maximumTextBytes)
+        if (value.isString() && value.bytes().size() > maximumTextBytes)
             throw Error(QStringLiteral("O texto do parâmetro %1 tem %2 bytes, mais do que os %3 que um parâmetro de "
                                        "texto comporta; ele não foi enviado à base de dados.")
                             .arg(name)
-                            .arg(value.string().size())
+                            .arg(value.bytes().size())
                             .arg(maximumTextBytes));
     }
 

@@ -2,6 +2,7 @@
 
 #include "core/Routines.h"
 #include "data/Udm.h"
+#include "generation/logic/GeracaoDados.h"
 
 #include <QStringList>
 #include <unordered_map>
@@ -84,8 +85,7 @@ void appendRow(ExpenseView view, DataSet& generation, const DataSet& codeList, c
                const std::vector<double>& sums)
 {
     generation.append();
-    for (const char* field : {"TIPO", "CODIGO", "CHAVE", "TAG"})
-        generation.setValue(field, Value(codeList.value(field).toString()));
+    copyListRow(codeList, generation);
     if (view == ExpenseView::ByCategory)
         generation.setValue("CATEC", Value(codeList.value("CODIGO").toString().substr(0, kCategoryCodeWidth)));
     setAmounts(generation, targets, sums);

@@ -205,7 +205,6 @@ public:
     QStringList writtenFiles; // the collector files this run wrote, in order
 
 private:
-    void resetDisplay();
     bool municipalityAndEntityAccepted();
     bool relationshipsFound();
     int count(const QString& sql);
@@ -229,11 +228,6 @@ bool GenerationRun::Steps::refuse(const QString& text, RunControl control)
     attention(text);
     r_.view_.refused(control);
     return false;
-}
-
-void GenerationRun::Steps::resetDisplay()
-{
-    r_.view_.displayCleared();
 }
 
 bool GenerationRun::Steps::municipalityAndEntityAccepted()
@@ -289,7 +283,7 @@ void GenerationRun::Steps::annual()
 {
     r_.ano_ = ProfileFile(RETORNA_PASTA_INI(QStringLiteral("QORA.INI"), false) + QStringLiteral("QORA.INI"))
                   .readString(QStringLiteral("QORA"), QStringLiteral("ano"));
-    resetDisplay();
+    r_.view_.displayCleared();
     if (!municipalityAndEntityAccepted())
         return;
     // The year goes into the count queries and the file names: a year that is no whole number
@@ -337,7 +331,7 @@ void GenerationRun::Steps::bimonthly()
     dataFim_ = periodDate(lastDay + r_.ano_);
     cliente.close();
 
-    resetDisplay();
+    r_.view_.displayCleared();
     if (!municipalityAndEntityAccepted())
         return;
     const QString digits = EXTRAI_NUMEROS(o_.versao);
@@ -427,7 +421,6 @@ void GenerationRun::Steps::runPass(BranchKind kind, int index, const QString& in
     PassContext pass;
     pass.run = r_.kind_;
     pass.index = index;
-    pass.ano = r_.ano_;
     pass.entity = entity_;
     pass.dm = &r_.dm_;
     pass.list = &r_.data_.QrAux1;

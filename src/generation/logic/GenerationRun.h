@@ -106,7 +106,6 @@ struct PassContext {
     RunKind run = RunKind::Anual;
     // 0: the annual pass for the year − 1 (or the bimonthly pass); 1: the annual pass for the year.
     int index = 0;
-    QString ano;             // the run's year
     QDate dataIni, dataFim;  // the pass's period
     // The entity as a whole number; empty for the consolidated figures of every entity.
     std::optional<std::int64_t> entity;
@@ -116,7 +115,6 @@ struct PassContext {
     int rowCount = 0;           // the rows the pass put into or changed in the target
 
     bool firstAnnualPass() const { return run == RunKind::Anual && index == 0; }
-    bool secondAnnualPass() const { return run == RunKind::Anual && index == 1; }
 
     // One list row done: the progress of the pass.
     void rowDone();

@@ -69,4 +69,10 @@ void CRIA_XML_DESPESA_SUB(DataSet& cdsGERAR_DES_SUB, const QString& path)
     createGenerationDataSet(BranchKind::SubFuncao, cdsGERAR_DES_SUB, path);
 }
 
+void copyListRow(const DataSet& list, DataSet& generation)
+{
+    for (const char* field : {"TIPO", "CODIGO", "CHAVE", "TAG"})
+        generation.setValue(field, Value(list.value(field).toString()));
+}
+
 } // namespace siops

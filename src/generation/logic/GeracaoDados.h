@@ -26,4 +26,8 @@ void CRIA_XML_DESPESA_SUB(DataSet& cdsGERAR_DES_SUB, const QString& path);
 // The creator of a kind.
 void createGenerationDataSet(BranchKind branch, DataSet& dataSet, const QString& path);
 
+// Gives the generation dataset's current row the texts of the code list's current row: its
+// type, code, key and tag go with the code's figures into the collector file.
+void copyListRow(const DataSet& list, DataSet& generation);
+
 } // namespace siops

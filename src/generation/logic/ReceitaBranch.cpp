@@ -1,6 +1,7 @@
 #include "generation/logic/ReceitaBranch.h"
 
 #include "data/Udm.h"
+#include "generation/logic/GeracaoDados.h"
 #include "generation/logic/SummedSource.h"
 
 
@@ -140,13 +141,6 @@ SqlDataSet& revenueSumsDataSet(Tdm& dm, RevenueSums sums)
         break;
     }
     return dm.cdsRECEITAS_BIM;
-}
-
-// The list row's own texts go with the code's figures.
-void copyListRow(const DataSet& list, DataSet& target)
-{
-    for (const char* field : {"TIPO", "CODIGO", "CHAVE", "TAG"})
-        target.setValue(field, Value(list.value(field).toString()));
 }
 
 } // namespace

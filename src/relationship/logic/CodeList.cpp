@@ -31,9 +31,9 @@ bool loadCodeList(DataSet& dataSet, const QString& path)
     return true;
 }
 
-bool loadCodeListOrWarn(DataSet& dataSet, const QString& fileName)
+bool loadCodeListOrWarn(DataSet& dataSet, const QString& path)
 {
-    if (loadCodeList(dataSet, codeListPath(fileName)))
+    if (loadCodeList(dataSet, path))
         return true;
     showTabdefDesatualizado();
     return false;

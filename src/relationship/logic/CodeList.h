@@ -22,9 +22,9 @@ QString codeListPath(const QString& fileName);
 // siops::Error for a file that is not a code list.
 bool loadCodeList(DataSet& dataSet, const QString& path);
 
-// As loadCodeList for the list of that name in the auxiliary-tables folder; when the file is
-// missing, tells the user that the auxiliary tables are out of date and returns false.
-bool loadCodeListOrWarn(DataSet& dataSet, const QString& fileName);
+// As loadCodeList; when the file is missing, tells the user that the auxiliary tables are out of
+// date and returns false.
+bool loadCodeListOrWarn(DataSet& dataSet, const QString& path);
 
 // The message for a missing code list: the user must install the auxiliary tables again.
 void showTabdefDesatualizado();

@@ -89,10 +89,8 @@ void runAutomaticRelationship(const RelacionamentoAutomatico& run)
     const int year = derivationYear(run.readExercise(), run.previousExercise);
     if (!relacionarKind(run.tipo).automaticAndFileButtons)
         return;
-    if (!loadCodeList(run.codeList, run.listFile)) {
-        showTabdefDesatualizado();
+    if (!loadCodeListOrWarn(run.codeList, run.listFile))
         return;
-    }
     run.whileWaiting([&] {
         run.derived.close();
         run.derived.setCommandText(run.tipo == RelacionarTipo::Receita ? revenueDerivationQuery(year)
