@@ -550,6 +550,26 @@ TEST_F(AnnualRun, AMissingCodeListEndsTheRunAfterTheSettings)
     EXPECT_TRUE(view.statusCalls().isEmpty());
 }
 
+// A code list cut short (the auxiliary-tables module's copy still running, or its share gone
+// while it was read): the run ends as an unexpected error naming the list, before any pass, and
+// the final reset follows.
+TEST_F(AnnualRun, ACodeListCutShortEndsTheRunAsAnUnexpectedError)
+{
+    const QString list = setup.tabdefFolder() + QStringLiteral("SIOPS_RECEITA.XML");
+    const QByteArray whole = siops::readBytes(list);
+    ASSERT_TRUE(siops::writeBytes(list, whole.left(whole.size() / 2)));
+    try {
+        run.run(options);
+        FAIL() << "the run went on";
+    } catch (const Error& error) {
+        EXPECT_TRUE(error.text().contains(list)) << error.text().toStdString();
+    }
+    EXPECT_TRUE(setup.messages.texts().isEmpty());
+    EXPECT_TRUE(view.statusCalls().isEmpty());
+    EXPECT_EQ(view.calls.back(), QStringLiteral("reset"));
+    EXPECT_TRUE(filesIn(setup.outputFolder()).isEmpty());
+}
+
 TEST_F(AnnualRun, BothBoxesClearedSavesTheSettingsAndSaysSuccess)
 {
     options.receitas = false;

@@ -8,9 +8,11 @@
 #include "builder/EmbeddedDatabase.h"
 #include "core/Paths.h"
 #include "core/base/MessageService.h"
+#include "core/dataset/DataPacket.h"
 #include "data/Udm.h"
 #include "dialogs/DataGrid.h"
 #include "dialogs/PageControl.h"
+#include "../core/TestFiles.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -190,6 +192,53 @@ private slots:
         QCOMPARE(editor.cdsDESPESA.recNo(), 3);
         QCOMPARE(editor.cdsDESPESA.changeCount(), 0);
         QVERIFY(messages.texts().isEmpty());
+        messages.queueAnswer(MessageAnswer::No);
+        editor.btncancelar->click();
+    }
+
+    // A relationship file cut short (a copy that did not finish, a share that went away while it
+    // was read): the import ends with the reason, naming the file, and the editor stays open with
+    // the pending changes of both period pages as they were.
+    void aFileCutShortEndsTheImportAndKeepsEveryPendingChange()
+    {
+        ScopedScriptedMessages messages;
+        Tdm module;
+        TFRelacionar editor(module);
+        QVERIFY(shownOn(editor, RelacionarTipo::Receita));
+        DataSet& page = editor.cdsRECEITA;
+        const QString file = folder.path() + QStringLiteral("/cortado.xml");
+        saveToFile(page, file);
+        const QByteArray whole = readBytes(file);
+        QVERIFY(writeBytes(file, whole.left(whole.size() / 2)));
+
+        // A code changed on the current exercise's page and left unsaved ("Não") for the previous
+        // exercise's page, where another one is changed before the import.
+        QVERIFY(page.locate("CODRE", Value("1112043100")));
+        page.edit();
+        page.setString("CONTA_SIOPS", "41112043100");
+        page.post();
+        messages.queueAnswer(MessageAnswer::No);
+        editor.RzPageControlR->setCurrentIndex(1);
+        DataSet& previous = editor.cdsRECEITA_A;
+        QVERIFY(previous.isActive());
+        previous.edit();
+        previous.setString("CONTA_SIOPS", "49999");
+        previous.post();
+        const std::string pendingCurrent = writeDataPacket(page);
+        const std::string pendingPrevious = writeDataPacket(previous);
+
+        onNextModal(&editor, [&file](QDialog* dialog) {
+            auto* files = qobject_cast<QFileDialog*>(dialog);
+            QVERIFY(files != nullptr);
+            files->selectFile(file);
+            QMetaObject::invokeMethod(files, "accept");
+        });
+        editor.BntImportar->click();
+        QCOMPARE(messages.texts().size(), 2);
+        QVERIFY2(messages.texts().at(1).contains(file), qPrintable(messages.texts().at(1)));
+        QVERIFY(editor.isVisible());
+        QVERIFY(writeDataPacket(page) == pendingCurrent);
+        QVERIFY(writeDataPacket(previous) == pendingPrevious);
         messages.queueAnswer(MessageAnswer::No);
         editor.btncancelar->click();
     }

@@ -3,8 +3,8 @@
 #include "core/base/Ansi.h"
 #include "core/base/AtomicFile.h"
 #include "core/base/Error.h"
+#include "core/base/FileSnapshot.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 
@@ -17,9 +17,6 @@
 #include <functional>
 #include <unordered_map>
 #include <unordered_set>
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace siops {
 
@@ -957,47 +954,6 @@ void readPacket(DataSet& dataSet, std::string_view packet, const ReadPast& readP
     }
 }
 
-// A packet file's bytes mapped into memory instead of copied into it. The reader goes through
-// them once, and the pages it has read past are given back as it goes (they stay in the
-// system's file cache, and would be read in again if touched), so a large file never stands in
-// the process's memory whole beside the dataset it fills. A file that cannot be mapped is read.
-class PacketFileBytes {
-public:
-    explicit PacketFileBytes(QFile& file)
-    {
-        if (file.size() == 0)
-            return;
-        if (uchar* mapped = file.map(0, file.size())) {
-            bytes_ = {reinterpret_cast<const char*>(mapped), std::size_t(file.size())};
-            mapped_ = true;
-            givenBack_ = std::uintptr_t(mapped);
-            return;
-        }
-        read_ = file.readAll();
-        bytes_ = {read_.constData(), std::size_t(read_.size())};
-    }
-
-    std::string_view bytes() const { return bytes_; }
-
-    // Gives back the whole pages that lie before `upTo`.
-    void readPast(const char* upTo)
-    {
-        if (!mapped_)
-            return;
-        static const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
-        const std::uintptr_t end = std::uintptr_t(upTo) / page * page;
-        if (end > givenBack_)
-            madvise(reinterpret_cast<void*>(givenBack_), end - givenBack_, MADV_DONTNEED);
-        givenBack_ = std::max(givenBack_, end);
-    }
-
-private:
-    std::string_view bytes_;
-    bool mapped_ = false;
-    std::uintptr_t givenBack_ = 0; // the pages before it are given back; a mapping begins on a page
-    QByteArray read_;
-};
-
 } // namespace
 
 void readDataPacket(DataSet& dataSet, std::string_view packet)
@@ -1014,14 +970,11 @@ void saveToFile(DataSet& dataSet, const QString& path)
 void loadFromFile(DataSet& dataSet, const QString& path)
 {
     dataSet.close();
-    QFile file(path);
     if (!QFileInfo(path).isFile())
         throw Error(QStringLiteral("Arquivo não encontrado: %1").arg(path));
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Não foi possível abrir o arquivo %1: %2").arg(path, file.errorString()));
-    PacketFileBytes bytes(file);
+    FileSnapshot file(path);
     try {
-        readPacket(dataSet, bytes.bytes(), [&bytes](const char* upTo) { bytes.readPast(upTo); });
+        readPacket(dataSet, file.bytes(), [&file](const char* upTo) { file.giveBackBefore(upTo); });
     } catch (const Error& error) {
         dataSet.close();
         throw Error(QStringLiteral("%1 (arquivo %2)").arg(error.text(), path));

@@ -30,8 +30,10 @@ void readDataPacket(DataSet& dataSet, std::string_view packet);
 // takes its place only once whole, so a failed save leaves an existing file as it was.
 void saveToFile(DataSet& dataSet, const QString& path);
 
-// Closes the dataset and loads a packet file into it. Raises siops::Error for a missing or
-// unreadable file and for an invalid packet; the dataset then stays closed.
+// Closes the dataset and loads a packet file into it. The file is read with ordinary reads, so
+// that one cut short, replaced or lost with its share while it loads only fails the load. Raises
+// siops::Error for a missing or unreadable file, one that changed while it was read and an
+// invalid packet, naming the file; the dataset then stays closed.
 void loadFromFile(DataSet& dataSet, const QString& path);
 
 // A double as the packet writes it: 16 significant digits, fixed notation for decimal exponents

@@ -8,9 +8,13 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
-#include <cstring>
 #include <csignal>
+#include <cstring>
+#include <thread>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 
 using namespace siops;
@@ -505,8 +509,8 @@ TEST_F(DataPacketFileTest, InvalidOrEmptyFileNamesTheFile)
     }
 }
 
-// A file of several megabytes is read in passes over its mapped bytes, the pages behind the
-// reader given back as it goes: its rows come back as from the same bytes in memory, whether
+// A file of several megabytes is read whole and gone through once, the memory behind the reader
+// given back as it goes: its rows come back as from the same bytes in memory, whether
 // the rows follow the fields, stand before them, or come as UTF-8 to be converted first.
 TEST_F(DataPacketFileTest, LargeFilesLoadAsTheirBytesInMemoryInEveryForm)
 {
@@ -545,6 +549,61 @@ TEST_F(DataPacketFileTest, LargeFilesLoadAsTheirBytesInMemoryInEveryForm)
         EXPECT_EQ(visibleRows(fromFile), visibleRows(fromBytes));
         EXPECT_EQ(writeDataPacket(fromFile), packet);
     }
+}
+
+// A code list of tens of megabytes as the auxiliary-tables module writes it.
+void writeLargeCodeList(const QString& path)
+{
+    std::string packet = "<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+                         "<FIELD attrname=\"CODIGO\" fieldtype=\"string\" WIDTH=\"30\"/><FIELD attrname=\"DESCRICAO\" "
+                         "fieldtype=\"string\" WIDTH=\"255\"/></FIELDS><PARAMS/></METADATA><ROWDATA>";
+    for (int i = 0; i < 400000; ++i)
+        packet += "<ROW CODIGO=\"4" + std::to_string(1000000 + i)
+                  + "\" DESCRICAO=\"Receita de Transfer\xEAncias e Servi\xE7os da Sa\xFA"
+                    "de e outras receitas\"/>";
+    packet += "</ROWDATA></DATAPACKET>";
+    ASSERT_TRUE(writeBytes(path, QByteArray::fromStdString(packet)));
+}
+
+// Cuts the file down to 1000 bytes once a load has begun: at the loader's first read of it, or a
+// few milliseconds after it opened the file when it reads it in no other way.
+std::thread cutOnceTheLoadHasBegun(const QString& path)
+{
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    if (watch < 0 || ::inotify_add_watch(watch, QFile::encodeName(path).constData(), IN_OPEN | IN_ACCESS) < 0)
+        std::_Exit(2);
+    return std::thread([watch, name = QFile::encodeName(path)] {
+        char events[sizeof(inotify_event) + NAME_MAX + 1];
+        const auto nextEvent = [&] { return ::read(watch, events, sizeof events) > 0; };
+        pollfd pending{watch, POLLIN, 0};
+        if (!nextEvent() || (::poll(&pending, 1, 5) > 0 && !nextEvent()) || ::truncate(name.constData(), 1000) != 0)
+            std::_Exit(2);
+    });
+}
+
+// Another program cuts the list short while the module loads it, as a copy over it does, or as
+// a share whose server goes away leaves it. The load ends with an error that names the file, or
+// (when it had already read every byte) with the whole list; the process goes on either way. It
+// runs in a process of its own, so that a loader that ends the process (a memory-mapped file
+// cut short gives SIGBUS) fails the test instead of ending the run.
+TEST_F(DataPacketFileTest, AListCutShortWhileItLoadsEndsTheLoadNotTheModule)
+{
+    const QString path = this->path("SIOPS_RECEITA.XML");
+    writeLargeCodeList(path);
+    const auto loadWhileCut = [&path] {
+        std::thread cutter = cutOnceTheLoadHasBegun(path);
+        bool held = false;
+        DataSet list;
+        try {
+            loadFromFile(list, path);
+            held = list.recordCount() == 400000;
+        } catch (const Error& error) {
+            held = error.text().contains(path) && !list.isActive();
+        }
+        cutter.join();
+        std::_Exit(held ? 0 : 1);
+    };
+    EXPECT_EXIT(loadWhileCut(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(DataPacketFileTest, FileThatCannotBeCreatedIsReported)
