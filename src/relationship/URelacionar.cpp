@@ -59,6 +59,14 @@ std::vector<DataGridColumn> relacionarColumns(RelacionarTipo tipo)
     return columns;
 }
 
+// The kind's code list where "QORA.INI" places it at this moment: the file is read afresh at
+// each use, so a new auxiliary-tables location counts from the next press of F2, automatic run
+// or painted code cell on, without reopening the editor.
+QString currentCodeList(RelacionarTipo tipo)
+{
+    return codeListPath(relacionarKind(tipo).codeListFile);
+}
+
 QPushButton* plainButton(QWidget* parent, const char* name, const QString& caption, const QIcon& picture)
 {
     QPushButton* button = pictureButton(parent, name, caption, picture);
@@ -197,18 +205,21 @@ QWidget* TFRelacionar::buildTypePages()
 
     using P = RelacionarPeriodo;
     types_ = {{
-        {RelacionarTipo::Receita, TabSheetReceita, RzPageControlR,
+        {RelacionarTipo::Receita,
+         TabSheetReceita,
+         RzPageControlR,
          {{{P::Atual, TabSheetR_BIM, DBGridR_BIM, &cdsRECEITA, &dspRECEITA},
-           {P::Anterior, TabSheetR_ANU, DBGridR_ANU, &cdsRECEITA_A, &dspRECEITA_A}}},
-         {}},
-        {RelacionarTipo::Deducao, TabSheetDeduz, RzPageControlA,
+           {P::Anterior, TabSheetR_ANU, DBGridR_ANU, &cdsRECEITA_A, &dspRECEITA_A}}}},
+        {RelacionarTipo::Deducao,
+         TabSheetDeduz,
+         RzPageControlA,
          {{{P::Atual, TabSheetA_BIM, DBGridDEDUZ, &cdsDEDUZ, &dspDEDUZ},
-           {P::Anterior, TabSheetA_ANU, DBGridDEDUZ_ANU, &cdsDEDUZ_A, &dspDEDUZ_A}}},
-         {}},
-        {RelacionarTipo::Despesa, TabSheetDespesa, RzPageControlD,
+           {P::Anterior, TabSheetA_ANU, DBGridDEDUZ_ANU, &cdsDEDUZ_A, &dspDEDUZ_A}}}},
+        {RelacionarTipo::Despesa,
+         TabSheetDespesa,
+         RzPageControlD,
          {{{P::Atual, TabSheetD_BIM, DBGridD_BIM, &cdsDESPESA, &dspDESPESA},
-           {P::Anterior, TabSheetD_ANU, DBGridD_ANU, &cdsDESPESA_A, &dspDESPESA_A}}},
-         {}},
+           {P::Anterior, TabSheetD_ANU, DBGridD_ANU, &cdsDESPESA_A, &dspDESPESA_A}}}},
     }};
     RzPageControlR->setChangingHandler([this](int index, bool& allow) { RzPageControlRChanging(index, allow); });
     RzPageControlD->setChangingHandler([this](int index, bool& allow) { RzPageControlDChanging(index, allow); });
@@ -328,12 +339,11 @@ void TFRelacionar::FormShow()
         for (PeriodPage& page : type.pages)
             type.periods->setTabText(type.periods->indexOf(page.sheet), relacionarPeriodCaption(page.periodo, mexer));
         type.periods->setPageTabVisible(1, anteriorAlcancavel);
-        type.codeListPath = codeListPath(relacionarKind(type.tipo).codeListFile);
     }
     TypePage& type = activeTypePage();
     type.periods->setActivePage(0);
     reopen(type.pages[0]);
-    loadCodeListOrWarn(cdsXML, type.codeListPath);
+    loadCodeListOrWarn(cdsXML, currentCodeList(type.tipo));
 }
 
 TFRelacionar::TypePage& TFRelacionar::activeTypePage()
@@ -364,7 +374,7 @@ void TFRelacionar::reopen(PeriodPage& page)
 
 bool TFRelacionar::codeIsBad(const TypePage& type, const PeriodPage& page, int row)
 {
-    return isBadCode(page.dataSet->valueAt(row, 0), QFileInfo::exists(type.codeListPath), cdsXML);
+    return isBadCode(page.dataSet->valueAt(row, 0), QFileInfo::exists(currentCodeList(type.tipo)), cdsXML);
 }
 
 void TFRelacionar::cdsRECEITABeforeInsert(DataSet&)
@@ -547,7 +557,7 @@ void TFRelacionar::DBGridKeyDown(TypePage& type, PeriodPage& page, int key)
 {
     if (key != Qt::Key_F2)
         return;
-    chooseCodeByHand(*page.dataSet, type.tipo, type.codeListPath,
+    chooseCodeByHand(*page.dataSet, type.tipo, currentCodeList(type.tipo),
                      [this](const PickerRequest& request) { return pickSiopsCode(request, this); });
 }
 
@@ -562,7 +572,7 @@ void TFRelacionar::BitRelacionarClick()
         return data_.qrCliente.asText("MEXER");
     };
     runAutomaticRelationship({*page.dataSet, type.tipo, anterior, anterior ? cdsTEMP_A : cdsTEMP, cdsXML,
-                              type.codeListPath, readExercise, underWaitWindow});
+                              currentCodeList(type.tipo), readExercise, underWaitWindow});
 }
 
 void TFRelacionar::BntExportarClick()

@@ -57,7 +57,6 @@ public:
         QWidget* sheet;
         PageControl* periods;
         std::array<PeriodPage, 2> pages;
-        QString codeListPath; // the kind's code list, located when the window is shown
     };
 
     // FormCreate: disconnects the current exercise's connection, so the editor works on a

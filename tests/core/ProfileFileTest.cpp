@@ -286,6 +286,8 @@ TEST_P(ProfileFileSpecialTarget, WriteIsRefusedAndTheSpecialFileStays)
 
 INSTANTIATE_TEST_SUITE_P(Targets, ProfileFileSpecialTarget, testing::ValuesIn(kSpecialTargets),
                          [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Loops, ProfileFileSpecialTarget, testing::ValuesIn(kLinkLoops),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The file may be written but the folder takes no new file: the write fails and never falls
 // back to writing the file in place, where a failure half-way would leave it cut.

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QString>
 
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -85,10 +86,13 @@ inline std::optional<bool> holdsOnReadOnlyDisk(const QString& folder, const std:
 }
 
 // A special file under a file's name: a program reaches a device, a pipe or a socket by its
-// name, so a save must never put a regular file in its place.
+// name, so a save must never put a regular file in its place. A loop of symbolic links leads to
+// no file at all: a save can neither write through it nor replace it.
 struct SpecialTarget {
-    enum Kind { Pipe, Device, Socket } kind;
-    bool throughLink; // the name is a link to the special file, which stands beside it
+    enum Kind { Pipe, Device, Socket, LinkLoop } kind;
+    // The name is a link to the special file, which stands beside it; for a loop, the name is a
+    // link to a link beside it that leads back to the name, and otherwise a link to itself.
+    bool throughLink;
     const char* name;
 
     // The special file itself: the name, or the file beside it that the link names.
@@ -99,6 +103,9 @@ struct SpecialTarget {
     // when it cannot be made (a device needs the administrator's rights).
     bool make(const QString& path) const
     {
+        if (kind == LinkLoop)
+            return QFile::link(QFileInfo(specialFile(path)).fileName(), path)
+                   && (!throughLink || QFile::link(QFileInfo(path).fileName(), specialFile(path)));
         const QByteArray file = QFile::encodeName(specialFile(path));
         if (!madeSpecial(file))
             return false;
@@ -108,19 +115,15 @@ struct SpecialTarget {
     // The writer's refusal of the path, as the user reads it.
     QString refusal(const QString& path) const
     {
-        const QString what = kind == Pipe ? QStringLiteral("um pipe (FIFO)")
-            : kind == Device              ? QStringLiteral("um dispositivo")
-                                          : QStringLiteral("um socket");
-        const QString reason = throughLink
-            ? QStringLiteral("O nome é um atalho para %1 (%2), não para um arquivo comum.").arg(what, specialFile(path))
-            : QStringLiteral("O nome é de %1, não de um arquivo comum.").arg(what);
-        return QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(path, reason);
+        return QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(path, reason(path));
     }
 
     // Whether the name still stands for the same kind of special file, through its link when it
     // had one.
     bool kept(const QString& path) const
     {
+        if (kind == LinkLoop)
+            return isLinkTo(path, specialFile(path)) && (!throughLink || isLinkTo(specialFile(path), path));
         struct stat status {};
         if (throughLink && (::lstat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISLNK(status.st_mode)))
             return false;
@@ -133,14 +136,42 @@ struct SpecialTarget {
             return S_ISCHR(status.st_mode);
         case Socket:
             return S_ISSOCK(status.st_mode);
+        case LinkLoop:
+            break;
         }
         return false;
     }
 
 private:
+    QString reason(const QString& path) const
+    {
+        // Both loops close on the name itself: it is the first link met a second time.
+        if (kind == LinkLoop)
+            return QStringLiteral("O nome é um atalho em laço, que volta a %1 e nunca chega a um arquivo comum.")
+                .arg(path);
+        const QString what = kind == Pipe     ? QStringLiteral("um pipe (FIFO)")
+                             : kind == Device ? QStringLiteral("um dispositivo")
+                                              : QStringLiteral("um socket");
+        return throughLink ? QStringLiteral("O nome é um atalho para %1 (%2), não para um arquivo comum.")
+                                 .arg(what, specialFile(path))
+                           : QStringLiteral("O nome é de %1, não de um arquivo comum.").arg(what);
+    }
+
+    // Whether the link, as it is written, names the target (a relative link from its own folder).
+    static bool isLinkTo(const QString& link, const QString& target)
+    {
+        char written[PATH_MAX];
+        const ssize_t length = ::readlink(QFile::encodeName(link).constData(), written, sizeof written);
+        return length > 0
+               && QFileInfo(link).dir().absoluteFilePath(QFile::decodeName(QByteArray(written, length)))
+                      == QFileInfo(target).absoluteFilePath();
+    }
+
     bool madeSpecial(const QByteArray& file) const
     {
         switch (kind) {
+        case LinkLoop:
+            break;
         case Pipe:
             return ::mkfifo(file.constData(), 0666) == 0;
         case Device:
@@ -173,6 +204,13 @@ inline const SpecialTarget kSpecialTargets[] = {
     {SpecialTarget::Pipe, false, "Pipe"},       {SpecialTarget::Device, false, "Device"},
     {SpecialTarget::Socket, false, "Socket"},   {SpecialTarget::Pipe, true, "LinkToPipe"},
     {SpecialTarget::Device, true, "LinkToDevice"},
+};
+
+// Loops of symbolic links under the name, which lead to no file: a link to itself, and a link to
+// a link that leads back.
+inline const SpecialTarget kLinkLoops[] = {
+    {SpecialTarget::LinkLoop, false, "LinkToItself"},
+    {SpecialTarget::LinkLoop, true, "LinkLoop"},
 };
 
 } // namespace siops

@@ -431,9 +431,10 @@ TEST_F(AnnualRun, AMissingOutputFolderIsAnUnexpectedError)
 
 class AnnualRunOverASpecialFile : public AnnualRun, public ::testing::WithParamInterface<SpecialTarget> {};
 
-// A pipe or a device under the collector file's name, or at the end of a link of that name: the
-// run ends on the writer's reason, as an unexpected error that the user reads as it is, and not
-// with the warning to close the collector, which would not help. The special file stays.
+// A pipe or a device under the collector file's name, or at the end of a link of that name, or a
+// loop of links that leads to no file: the run ends on the writer's reason, as an unexpected
+// error that the user reads as it is, and not with the warning to close the collector, which
+// would not help. The special file, or the loop, stays.
 TEST_P(AnnualRunOverASpecialFile, EndsWithItsReasonAndLeavesItAlone)
 {
     const SpecialTarget& target = GetParam();
@@ -455,6 +456,8 @@ TEST_P(AnnualRunOverASpecialFile, EndsWithItsReasonAndLeavesItAlone)
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, AnnualRunOverASpecialFile, ::testing::ValuesIn(kSpecialTargets),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Loops, AnnualRunOverASpecialFile, ::testing::ValuesIn(kLinkLoops),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The collector cannot be what holds a file whose name the file system refuses: the run ends

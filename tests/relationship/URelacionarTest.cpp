@@ -1,10 +1,12 @@
 #include "relationship/URelacionar.h"
 
+#include "builder/CodeLists.h"
 #include "builder/DemoInstallation.h"
 #include "builder/EmbeddedDatabase.h"
 #include "core/Paths.h"
 #include "core/base/Error.h"
 #include "core/base/MessageService.h"
+#include "core/dataset/DataPacket.h"
 #include "data/Udm.h"
 #include "dialogs/PageControl.h"
 #include "dialogs/UAguardeVista.h"
@@ -32,6 +34,9 @@ namespace {
 const QString kQuestion = QStringLiteral("Existem Dados Sem Gravar, Deseja Gravar Antes de Fechar?");
 const QString kSavedCurrent = QStringLiteral("Alteração Salva Com Sucesso [Bimestral/Anual - Exercicio Atual]");
 const QString kSavedPrevious = QStringLiteral("Alteração Salva Com Sucesso [Anual - Exercicio Anterior]");
+const QString kTabdefDesatualizado = QStringLiteral("Tabdef está desatualizado! Atualize o Modulo \"Definição das "
+                                                    "Tabelas\"!\rO seguinte erro ocorreu: Arquivo XML não Encontrado");
+const QString kAutomaticDone = QStringLiteral("Relacionamento Automático Executado com Sucesso!");
 
 void copyTree(const QString& from, const QString& to)
 {
@@ -55,6 +60,35 @@ public:
         return ScopedScriptedMessages::show(message);
     }
 };
+
+// Presses F2 in the grid; when the code picker opens, lets `choose` act on it and closes it if
+// it is still open. Returns whether the picker opened.
+bool pressF2(DataGrid* grid, const std::function<void(QDialog*)>& choose)
+{
+    bool opened = false;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        auto* picker = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (picker == nullptr)
+            return;
+        watcher.stop();
+        opened = true;
+        choose(picker);
+        if (QApplication::activeModalWidget() == picker)
+            picker->done(0);
+    });
+    watcher.start(10);
+    QTest::keyClick(grid, Qt::Key_F2);
+    return opened;
+}
+
+// Confirms the code in the picker's list, which must hold it.
+void confirmCode(QDialog* picker, const char* code)
+{
+    DataSet& list = picker->findChild<DataGrid*>(QStringLiteral("DBGrid1"))->dataModel()->dataSet();
+    QVERIFY(list.locate("CODIGO", Value(code)));
+    picker->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+}
 
 } // namespace
 
@@ -106,6 +140,42 @@ class URelacionarTest : public QObject {
         page.post();
     }
     static void select(DataSet& page, int ficha) { QVERIFY(page.locate("FICHA", Value(ficha))); }
+    // Rewrites "QORA.INI" so that its auxiliary-tables folder is another one while the yearly
+    // databases stay the same (the new data folder is a link to the old one), as an installation
+    // whose tables were moved. Returns the new auxiliary-tables folder, empty.
+    QString moveTablesFolder() const
+    {
+        const QString product = root() + QStringLiteral("movida/QORA_8/");
+        const QString tabdef = product + QStringLiteral("TABDEF/");
+        [&] {
+            QVERIFY(QDir().mkpath(tabdef));
+            QVERIFY(QFile::link(root() + QStringLiteral("QORA_8/Dados"), product + QStringLiteral("Dados")));
+        }();
+        fixture::writeQoraIni(root(), product + QStringLiteral("Dados/"), fixture::demoYear);
+        return tabdef;
+    }
+    // Writes into the folder a revenue list that differs from the sample one: the IRRF code
+    // 41112043100 and the SUS code 41721330000 are gone, and 41112049900 is new.
+    static void writeOtherRevenueList(const QString& tabdef)
+    {
+        DataSet list;
+        fixture::fillCodeList(list, QStringLiteral("SIOPS_RECEITA"));
+        for (const char* gone : {"41112043100", "41721330000"}) {
+            QVERIFY(list.locate("CODIGO", Value(gone)));
+            list.deleteRow();
+        }
+        list.append();
+        for (const auto& [field, value] : {std::pair{"TIPO", "1"},
+                                           {"CODIGO", "41112049900"},
+                                           {"DESCRICAO", "Outros Impostos Retidos na Fonte"},
+                                           {"CHAVE", "#"},
+                                           {"TAG", "R11"}})
+            list.setString(field, value);
+        list.post();
+        // As the auxiliary-tables module delivers a list: rows with no change log.
+        list.mergeChangeLog();
+        saveToFile(list, tabdef + QStringLiteral("SIOPS_RECEITA.XML"));
+    }
     // The colours the grid paints a cell of the dataset's current row or of another row.
     static GridCellColors colours(DataGrid* grid, int row, int column)
     {
@@ -225,9 +295,7 @@ private slots:
     {
         QVERIFY(QFile::remove(codeListPath(QStringLiteral("SIOPS_RECEITA.XML"))));
         TFRelacionar& editor = open(RelacionarTipo::Receita);
-        QCOMPARE(messages_->texts(),
-                 QStringList{QStringLiteral("Tabdef está desatualizado! Atualize o Modulo \"Definição das Tabelas\"!\r"
-                                            "O seguinte erro ocorreu: Arquivo XML não Encontrado")});
+        QCOMPARE(messages_->texts(), QStringList{kTabdefDesatualizado});
         QCOMPARE(messages_->shown().front().style, MessageStyle::Plain);
         DataSet& page = editor.cdsRECEITA;
         select(page, 9);
@@ -237,6 +305,61 @@ private slots:
         page.first();
         QCOMPARE(colours(editor.DBGridR_BIM, chaveN, 0).background, QColor(chaveN % 2 == 0 ? 0xDFDFCE : 0xF9F9F7));
         QCOMPARE(colours(editor.DBGridR_BIM, noCode, 0).background, QColor(0xFF8080));
+    }
+
+    // The code check looks for the list where "QORA.INI" places it at each painted cell: once
+    // the tables have moved to a folder without the list, a code can no longer be judged.
+    void theCodeCheckFollowsTheTablesFolderOfTheMoment()
+    {
+        TFRelacionar& editor = open(RelacionarTipo::Receita);
+        DataSet& page = editor.cdsRECEITA;
+        select(page, 9); // 41922990000 is listed with CHAVE "N"
+        const int chaveN = page.currentRow();
+        page.first();
+        QCOMPARE(colours(editor.DBGridR_BIM, chaveN, 0).background, QColor(0xFF8080));
+        moveTablesFolder();
+        QCOMPARE(colours(editor.DBGridR_BIM, chaveN, 0).background, QColor(chaveN % 2 == 0 ? 0xDFDFCE : 0xF9F9F7));
+    }
+
+    // F2 reads "QORA.INI" afresh at each press: the picker shows the list of the tables folder
+    // the file names now, and a folder without the list is reported with no picker.
+    void f2FindsTheListWhereQoraIniPlacesItAtThePress()
+    {
+        TFRelacionar& editor = open(RelacionarTipo::Receita);
+        DataSet& page = editor.cdsRECEITA;
+        const QString tabdef = moveTablesFolder();
+        writeOtherRevenueList(tabdef);
+        select(page, 3); // 1112043100, unrelated
+        QVERIFY(pressF2(editor.DBGridR_BIM, [](QDialog* picker) { confirmCode(picker, "41112049900"); }));
+        QCOMPARE(page.asString("CONTA_SIOPS"), std::string("41112049900"));
+
+        QVERIFY(QFile::remove(tabdef + QStringLiteral("SIOPS_RECEITA.XML")));
+        QVERIFY(!pressF2(editor.DBGridR_BIM, [](QDialog*) {}));
+        QCOMPARE(messages_->texts(), QStringList{kTabdefDesatualizado});
+        QCOMPARE(page.changeCount(), 1);
+    }
+
+    // The automatic relationship reloads the list from where "QORA.INI" places it at the click:
+    // a code that the moved list no longer holds relates nothing, and a folder without the list
+    // is reported before anything runs.
+    void theAutomaticRunReloadsTheListWhereQoraIniPlacesItAtTheClick()
+    {
+        TFRelacionar& editor = open(RelacionarTipo::Receita);
+        DataSet& page = editor.cdsRECEITA;
+        const QString tabdef = moveTablesFolder();
+        writeOtherRevenueList(tabdef);
+        editor.BitRelacionar->click();
+        QCOMPARE(messages_->texts(), QStringList{kAutomaticDone});
+        QVERIFY(isValidCode(editor.cdsXML, "41112049900"));
+        QVERIFY(page.locate("CODRE", Value("172133000001"))); // its derived code is 41721330000
+        QVERIFY(page.isNull("CONTA_SIOPS"));
+        const int changes = page.changeCount();
+
+        messages_->clear();
+        QVERIFY(QFile::remove(tabdef + QStringLiteral("SIOPS_RECEITA.XML")));
+        editor.BitRelacionar->click();
+        QCOMPARE(messages_->texts(), QStringList{kTabdefDesatualizado});
+        QCOMPARE(page.changeCount(), changes);
     }
 
     void clearingACodeLeavesItPending()

@@ -6,8 +6,10 @@
 #include <QCryptographicHash>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -19,8 +21,8 @@ namespace siops {
 
 namespace {
 
-// Links followed at most before a target counts as a loop, as the system itself counts them.
-constexpr int kMaximumLinks = 40;
+// Links followed at most on the way to a file, as the system itself follows them.
+constexpr std::size_t kMaximumLinks = 40;
 
 // New names tried before giving up, each one lost to a cleaner of leftovers at that very moment.
 constexpr int kMaximumAttempts = 100;
@@ -67,16 +69,32 @@ QByteArray folderOf(const QByteArray& path)
     return path.left(path.lastIndexOf('/') + 1);
 }
 
+// Refuses the write for a reason that no retry mends: nothing can be made to stand under the name.
+[[noreturn]] void refuse(const QString& path, const QString& reason)
+{
+    throw CannotCreateFile(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(path, reason));
+}
+
 // The file that the path names once every symbolic link in its place is followed, so that the
 // bytes go to that file and the link stays a link. A link to a file that is not there yet names
-// the file to create.
+// the file to create. Links that lead back to one already followed lead to no file at all, and
+// neither do more links than the system itself follows.
 QByteArray linkedFile(const QString& path)
 {
     QByteArray file = QFile::encodeName(path);
-    for (int links = 0; links < kMaximumLinks; ++links) {
+    std::vector<struct stat> followed;
+    for (;;) {
         struct stat status {};
         if (::lstat(file.constData(), &status) != 0 || !S_ISLNK(status.st_mode))
             return file;
+        if (std::ranges::any_of(followed, [&](const struct stat& link) { return sameFile(link, status); }))
+            refuse(path, QStringLiteral("O nome é um atalho em laço, que volta a %1 e nunca chega a um arquivo comum.")
+                             .arg(QFile::decodeName(file)));
+        if (followed.size() == kMaximumLinks)
+            refuse(
+                path,
+                QStringLiteral("O nome passa por mais de %1 atalhos antes de chegar a um arquivo.").arg(kMaximumLinks));
+        followed.push_back(status);
         QByteArray target(qsizetype(status.st_size > 0 ? status.st_size : PATH_MAX), '\0');
         const ssize_t length = ::readlink(file.constData(), target.data(), std::size_t(target.size()));
         if (length < 0)
@@ -84,7 +102,6 @@ QByteArray linkedFile(const QString& path)
         target.truncate(length);
         file = target.startsWith('/') ? target : folderOf(file) + target;
     }
-    cannotCreate(path, ELOOP);
 }
 
 // The start of the names of the new files for one target: a hidden name made of a digest of the
@@ -172,11 +189,10 @@ void refuseSpecialFile(const QString& path, const QByteArray& file)
     const QString kind = specialFileKind(existing.st_mode);
     if (kind.isEmpty())
         return;
-    const QString reason = file == QFile::encodeName(path)
-        ? QStringLiteral("O nome é de %1, não de um arquivo comum.").arg(kind)
-        : QStringLiteral("O nome é um atalho para %1 (%2), não para um arquivo comum.")
-              .arg(kind, QFile::decodeName(file));
-    throw CannotCreateFile(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(path, reason));
+    refuse(path, file == QFile::encodeName(path)
+                     ? QStringLiteral("O nome é de %1, não de um arquivo comum.").arg(kind)
+                     : QStringLiteral("O nome é um atalho para %1 (%2), não para um arquivo comum.")
+                           .arg(kind, QFile::decodeName(file)));
 }
 
 // A file that the platform would not open for writing is refused before anything is created. A

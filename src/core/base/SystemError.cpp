@@ -25,7 +25,8 @@ QString systemErrorText(int error)
     case ENAMETOOLONG:
         return QStringLiteral("O nome do arquivo é longo demais.");
     case ELOOP:
-        return QStringLiteral("Há atalhos demais no caminho.");
+        // The system follows a limited number of links; beyond it, they almost always go round.
+        return QStringLiteral("Os atalhos do caminho formam um laço, ou são demais.");
     case EIO:
         return QStringLiteral("Erro de entrada e saída no disco.");
     case EBUSY:

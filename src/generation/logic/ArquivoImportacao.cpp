@@ -127,9 +127,9 @@ bool writeImportFile(DataSet& rows, const ImportFileRequest& request, const File
         writer(path, content);
     } catch (const CannotCreateFile&) {
         // A folder that is not there or takes no new file, a name the file system refuses, a
-        // disk that only allows reading or a device in the file's place is no passing trouble
-        // of the collector: closing the collector would not help, so the run stops on it with
-        // its own reason.
+        // disk that only allows reading, a device or a loop of links in the file's place is no
+        // passing trouble of the collector: closing the collector would not help, so the run
+        // stops on it with its own reason.
         throw;
     } catch (const Error&) {
         // The collector may hold the old file open; the user closes it and tries again.

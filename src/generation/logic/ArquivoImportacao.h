@@ -42,8 +42,8 @@ std::string importFileLine(const DataSet& rows, const ImportFileRequest& request
 // file stays as it was and false comes back; the run then shows kFalhaArquivoImportacao and
 // ends. A file that cannot be created (CannotCreateFile: a folder that does not exist or takes
 // no new file, a name the file system refuses, a disk that only allows reading, a device, pipe
-// or socket under the file's name) is an unexpected error of the run and goes on with its own
-// text.
+// or socket under the file's name, a loop of links in its place) is an unexpected error of the
+// run and goes on with its own text.
 bool writeImportFile(DataSet& rows, const ImportFileRequest& request, const FileWriter& writer);
 
 } // namespace siops

@@ -144,6 +144,41 @@ TEST_F(AtomicFileTest, LinkToAMissingFileCreatesThatFile)
     EXPECT_EQ(readBytes(path("NOVO.XML")), "new");
 }
 
+// Links are followed as far as the system itself follows them, forty; a longer chain leads to no
+// file the system would open, so nothing is made and the file at its end keeps its bytes.
+TEST_F(AtomicFileTest, ChainOfLinksIsFollowedAsFarAsTheSystemFollowsLinks)
+{
+    ASSERT_TRUE(writeBytes(path("A.XML"), "old"));
+    // L1 names A.XML, and each further link the one before it.
+    for (int link = 1; link <= 41; ++link)
+        ASSERT_TRUE(QFile::link(link == 1 ? QStringLiteral("A.XML") : QStringLiteral("L%1").arg(link - 1),
+                                path(QStringLiteral("L%1").arg(link))));
+    writeFileAtomically(path("L40"), "new");
+    EXPECT_EQ(readBytes(path("A.XML")), "new");
+
+    EXPECT_TRUE(creationFailed(path("L41"), "newer"));
+    EXPECT_EQ(
+        failureOf(path("L41"), "newer"),
+        QStringLiteral("Não foi possível gravar o arquivo %1: O nome passa por mais de 40 atalhos antes de chegar a "
+                       "um arquivo.")
+            .arg(path("L41")));
+    EXPECT_EQ(readBytes(path("A.XML")), "new");
+}
+
+// A folder of the path that is a loop of links: the system cannot tell a loop from too many
+// links there, and the reason names both.
+TEST_F(AtomicFileTest, FolderThatIsALoopOfLinksFailsWithItsReason)
+{
+    ASSERT_TRUE(QFile::link(QStringLiteral("LACO"), path("LACO")));
+    const QString target = path("LACO/A.XML");
+    EXPECT_TRUE(creationFailed(target, "new"));
+    EXPECT_EQ(
+        failureOf(target, "new"),
+        QStringLiteral("Não foi possível criar o arquivo %1: Os atalhos do caminho formam um laço, ou são demais.")
+            .arg(target));
+    EXPECT_EQ(namesIn(folder_.path()), QStringList{"LACO"});
+}
+
 TEST_F(AtomicFileTest, LongestNameTheFolderAcceptsIsWritten)
 {
     const QString name = QString(255 - 4, u'N') + ".XML";
@@ -171,8 +206,8 @@ TEST_F(AtomicFileTest, FolderIsSyncedAfterTheNewFileTookTheTargetsPlace)
 
 class AtomicFileSpecialTarget : public AtomicFileTest, public ::testing::WithParamInterface<SpecialTarget> {};
 
-// A device, a pipe or a socket under the name, or at the end of its link: refused before
-// anything is made, and left as it was.
+// A device, a pipe or a socket under the name, or at the end of its link, and a loop of links
+// that leads to no file: refused before anything is made, and left as it was.
 TEST_P(AtomicFileSpecialTarget, IsRefusedAndStaysAsItWas)
 {
     const SpecialTarget& target = GetParam();
@@ -187,6 +222,8 @@ TEST_P(AtomicFileSpecialTarget, IsRefusedAndStaysAsItWas)
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, AtomicFileSpecialTarget, ::testing::ValuesIn(kSpecialTargets),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Loops, AtomicFileSpecialTarget, ::testing::ValuesIn(kLinkLoops),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A pipe put in the old file's place while the new file was being written is not replaced
