@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QPainter>
+#include <QScopedValueRollback>
 
 namespace siops {
 
@@ -206,6 +207,14 @@ GridCell DataGrid::cellAt(const QModelIndex& index, bool selected) const
     cell.selected = selected;
     cell.focused = selected && hasFocus();
     return cell;
+}
+
+void DataGrid::paintEvent(QPaintEvent* event)
+{
+    if (paintStarted_)
+        paintStarted_();
+    const QScopedValueRollback inPaint(painting_, true);
+    QTableView::paintEvent(event);
 }
 
 GridCellColors DataGrid::cellColors(const GridCell& cell) const

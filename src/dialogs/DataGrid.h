@@ -97,6 +97,12 @@ public:
     DataSetModel* dataModel() const { return model_; }
 
     void setCellColorRule(CellColorRule rule) { colorRule_ = std::move(rule); }
+    // Called at the start of every paint of the cells, before the rule is asked for any of them:
+    // what a rule takes from outside the dataset (where the configuration places a file) is
+    // worked out there once a paint, not once a cell.
+    void setPaintStarted(std::function<void()> hook) { paintStarted_ = std::move(hook); }
+    // True while the grid paints its cells.
+    bool painting() const { return painting_; }
     const CellColorRule& cellColorRule() const { return colorRule_; }
     // The colours the rule gives a cell (the grid's own when there is no rule).
     GridCellColors cellColors(const GridCell& cell) const;
@@ -106,6 +112,9 @@ public:
     void setTitleColors(const QColor& start, const QColor& end, const QColor& fixed, const QColor& titleText);
     void setBackgroundColor(const QColor& color);
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void followDataSet(int row);
     void followView(const QModelIndex& current);
@@ -113,6 +122,8 @@ private:
 
     DataSetModel* model_ = nullptr;
     CellColorRule colorRule_;
+    std::function<void()> paintStarted_;
+    bool painting_ = false;
     QString titleStyle_;
     QString backgroundStyle_;
     bool following_ = false;

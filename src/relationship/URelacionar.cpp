@@ -61,7 +61,7 @@ std::vector<DataGridColumn> relacionarColumns(RelacionarTipo tipo)
 
 // The kind's code list where "QORA.INI" places it at this moment: the file is read afresh at
 // each use, so a new auxiliary-tables location counts from the next press of F2, automatic run
-// or painted code cell on, without reopening the editor.
+// or paint of a grid on, without reopening the editor.
 QString currentCodeList(RelacionarTipo tipo)
 {
     return codeListPath(relacionarKind(tipo).codeListFile);
@@ -227,6 +227,7 @@ QWidget* TFRelacionar::buildTypePages()
     for (TypePage& type : types_) {
         for (PeriodPage& page : type.pages) {
             page.dataSet->setBeforeInsert(&TFRelacionar::cdsRECEITABeforeInsert);
+            page.grid->setPaintStarted([&type] { type.paintedCodeList = currentCodeList(type.tipo); });
             page.grid->setCellColorRule([this, &type, &page](const GridCell& cell, GridCellColors& colors) {
                 colors = relacionarCellColors(cell, cell.column == 0 && codeIsBad(type, page, cell.row));
             });
@@ -374,7 +375,8 @@ void TFRelacionar::reopen(PeriodPage& page)
 
 bool TFRelacionar::codeIsBad(const TypePage& type, const PeriodPage& page, int row)
 {
-    return isBadCode(page.dataSet->valueAt(row, 0), QFileInfo::exists(currentCodeList(type.tipo)), cdsXML);
+    const QString codeList = page.grid->painting() ? type.paintedCodeList : currentCodeList(type.tipo);
+    return isBadCode(page.dataSet->valueAt(row, 0), QFileInfo::exists(codeList), cdsXML);
 }
 
 void TFRelacionar::cdsRECEITABeforeInsert(DataSet&)

@@ -57,6 +57,9 @@ public:
         QWidget* sheet;
         PageControl* periods;
         std::array<PeriodPage, 2> pages;
+        // Where "QORA.INI" placed the kind's code list when a grid of this page last began
+        // painting: every code cell of that paint is checked against it.
+        QString paintedCodeList = {};
     };
 
     // FormCreate: disconnects the current exercise's connection, so the editor works on a

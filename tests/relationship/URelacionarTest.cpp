@@ -183,6 +183,13 @@ class URelacionarTest : public QObject {
         return grid->cellColors(grid->cellAt(index, row == grid->dataModel()->dataSet().currentRow()));
     }
 
+    // The background of a row's code cell as the grid paints it now, past the code's text.
+    static QColor paintedBackground(DataGrid* grid, int row)
+    {
+        const QRect cell = grid->visualRect(grid->model()->index(row, 0));
+        return grid->viewport()->grab().toImage().pixelColor(cell.right() - 2, cell.bottom() - 1);
+    }
+
 private slots:
     void initTestCase() { fixture::createDemoInstallation(template_.path()); }
 
@@ -317,8 +324,11 @@ private slots:
         const int chaveN = page.currentRow();
         page.first();
         QCOMPARE(colours(editor.DBGridR_BIM, chaveN, 0).background, QColor(0xFF8080));
+        QCOMPARE(paintedBackground(editor.DBGridR_BIM, chaveN), QColor(0xFF8080));
         moveTablesFolder();
-        QCOMPARE(colours(editor.DBGridR_BIM, chaveN, 0).background, QColor(chaveN % 2 == 0 ? 0xDFDFCE : 0xF9F9F7));
+        const QColor zebra(chaveN % 2 == 0 ? 0xDFDFCE : 0xF9F9F7);
+        QCOMPARE(colours(editor.DBGridR_BIM, chaveN, 0).background, zebra);
+        QCOMPARE(paintedBackground(editor.DBGridR_BIM, chaveN), zebra);
     }
 
     // F2 reads "QORA.INI" afresh at each press: the picker shows the list of the tables folder
