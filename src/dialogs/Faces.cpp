@@ -29,6 +29,7 @@ QFont screenFace(const QString& family, int points, bool bold)
     QFont font(family, points);
     font.setBold(bold);
     font.setStyleStrategy(QFont::NoAntialias);
+    font.setHintingPreference(QFont::PreferFullHinting);
     return font;
 }
 

@@ -19,7 +19,8 @@ void useProductFaces();
 // Tahoma carries hand-drawn bitmaps for the screen sizes (8 to 16 pixels) beside its outlines,
 // and its bold outlines, smoothed at those sizes, come out with stems of one pixel, as thin as
 // the regular face's; its bitmaps, which Qt takes only for text drawn without smoothing, have
-// the bold face's double stems.
+// the bold face's double stems. The letters are set on the bitmaps' own whole-pixel widths,
+// not on the outlines' fractional ones, which would leave gaps inside words ("OUTR OS").
 QFont screenFace(const QString& family, int points, bool bold);
 
 // Gives a one-line label room for the whole of its letters. Qt lays a line of Wine's Tahoma

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
+#include <cmath>
 #include <functional>
 
 using namespace siops;
@@ -247,8 +248,8 @@ private slots:
     }
 
     // The strip names the account being related in yellow bold Tahoma: every letter whole, the
-    // accents and tildes of the capitals included, and bold, its stems heavier than the
-    // regular face's.
+    // accents and tildes of the capitals included, bold, its stems heavier than the regular
+    // face's, and evenly set.
     void theStatusStripShowsTheWholeNameInBold_data()
     {
         QTest::addColumn<QString>("status");
@@ -269,6 +270,10 @@ private slots:
             QCOMPARE(shown, inkOf(drawnWhole(status, strip->font())));
             QVERIFY2(shown > 1.3 * inkOf(drawnWhole(status, regularOf(strip->font()))),
                      "the strip is drawn no heavier than the regular face");
+            // Each letter takes the whole pixels of its bitmap, so no gap opens inside a word.
+            const QFontMetricsF metrics(strip->font());
+            for (const QChar letter : status)
+                QCOMPARE(metrics.horizontalAdvance(letter), std::round(metrics.horizontalAdvance(letter)));
             screenshot("picker-status-strip.png");
             part<QPushButton>("btncancelar")->click();
         });
