@@ -1,9 +1,9 @@
 #include "app/SiopsApplication.h"
 
+#include "dialogs/Faces.h"
 #include "dialogs/QtMessageService.h"
 
 #include <QFont>
-#include <QFontDatabase>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QPainter>
@@ -74,13 +74,7 @@ SiopsApplication::SiopsApplication(int& argc, char** argv) : QApplication(argc, 
     // The product family's windows are laid out, to the pixel, for Tahoma, Arial and Courier
     // New (and Verdana, for which no face of the same widths is at hand); where they are not
     // installed, faces of the same widths stand in for them, so that no title or code is cut.
-    // Debian's Wine fonts hold a Tahoma, in a folder the system's font list does not cover;
-    // Liberation gives the others, named here so that the choice does not hang on the order of
-    // the system's font aliases.
-    for (const char* file : {"tahoma.ttf", "tahomabd.ttf"})
-        QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/wine/fonts/") + QLatin1String(file));
-    QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
-    QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
+    useProductFaces();
     setFont(QFont(QStringLiteral("Tahoma"), 8));
 }
 

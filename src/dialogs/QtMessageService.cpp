@@ -5,10 +5,67 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <utility>
 
 namespace siops {
 namespace {
+
+// Between a box moved aside and the part it leaves in view.
+constexpr int kBoxGap = 8;
+const QString kKeptInViewMark = QStringLiteral("keptInViewOfMessages");
+
+// A widget's mark: the part of it that message boxes leave in view.
+class KeptInView : public QObject {
+public:
+    KeptInView(QWidget* widget, std::function<QRect()> area) : QObject(widget), widget_(widget), area_(std::move(area))
+    {
+        setObjectName(kKeptInViewMark);
+    }
+
+    // The part on the screen; nothing while the widget is not shown.
+    QRect onScreen() const
+    {
+        if (!widget_->isVisible())
+            return {};
+        const QRect area = area_();
+        return {widget_->mapToGlobal(area.topLeft()), area.size()};
+    }
+
+private:
+    QWidget* widget_;
+    std::function<QRect()> area_;
+};
+
+// The parts of every window's widgets that message boxes leave in view, on the screen.
+QList<QRect> keptInView()
+{
+    QList<QRect> parts;
+    for (const QWidget* window : QApplication::topLevelWidgets())
+        for (const QObject* mark : window->findChildren<QObject*>(kKeptInViewMark))
+            if (const auto* kept = dynamic_cast<const KeptInView*>(mark))
+                if (const QRect part = kept->onScreen(); !part.isEmpty())
+                    parts << part;
+    return parts;
+}
+
+// A message box that, once it knows its size and where it would stand, moves clear of what
+// the windows keep in view.
+class ClearStandingBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event);
+        QRect placed = frameGeometry();
+        for (const QRect& kept : keptInView())
+            placed = boxClearOf(placed, kept, screen()->availableGeometry());
+        if (placed.topLeft() != frameGeometry().topLeft())
+            move(placed.topLeft());
+    }
+};
 
 QMessageBox::Icon boxIcon(MessageIcon icon)
 {
@@ -64,7 +121,7 @@ QWidget* QtMessageService::parentFor(const Message& message)
 std::unique_ptr<QMessageBox> QtMessageService::createBox(const Message& message) const
 {
     const bool plain = message.style == MessageStyle::Plain;
-    auto box = std::make_unique<QMessageBox>(parentFor(message));
+    auto box = std::make_unique<ClearStandingBox>(parentFor(message));
     box->setWindowTitle(captionOf(message));
     // Messages are plain text; a database error quoting SQL with "<" must not turn into markup.
     box->setTextFormat(Qt::PlainText);
@@ -95,6 +152,29 @@ MessageAnswer QtMessageService::show(const Message& message)
     case QMessageBox::DestructiveRole: return MessageAnswer::No;
     default: return MessageAnswer::None;
     }
+}
+
+void keepInViewOfMessages(QWidget* widget, std::function<QRect()> area)
+{
+    new KeptInView(widget, std::move(area));
+}
+
+QRect boxClearOf(const QRect& box, const QRect& kept, const QRect& screen)
+{
+    if (!box.intersects(kept))
+        return box;
+    QRect right = box;
+    right.moveLeft(kept.right() + 1 + kBoxGap);
+    QRect left = box;
+    left.moveRight(kept.left() - 1 - kBoxGap);
+    QRect under = box;
+    under.moveTop(kept.bottom() + 1 + kBoxGap);
+    QRect over = box;
+    over.moveBottom(kept.top() - 1 - kBoxGap);
+    for (const QRect& beside : {right, left, under, over})
+        if (screen.contains(beside))
+            return beside;
+    return box;
 }
 
 QString asReported(const QString& text)

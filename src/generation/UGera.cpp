@@ -18,6 +18,7 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -310,9 +311,14 @@ void TfrmGerar::buildStatusArea(QVBoxLayout* column)
     lstStatus->setFont(QFont(QStringLiteral("Verdana"), 8));
     lstStatus->setHeaderLabels({QStringLiteral("Arquivo Gerado"), QStringLiteral("Ocorrência"), QStringLiteral("Data"),
                                 QStringLiteral("Erros")});
+    // Every column keeps its width, the last one too; the list goes on blank beyond them.
+    lstStatus->header()->setStretchLastSection(false);
     const int widths[] = {440, 80, 80, 45};
     for (int i = 0; i < 4; ++i)
         lstStatus->setColumnWidth(i, widths[i]);
+    // A run's messages report on its passes: their box stands clear of the columns, titles and
+    // figures, and the user reads both at once.
+    keepInViewOfMessages(lstStatus, [this] { return QRect(0, 0, lstStatus->header()->length(), lstStatus->height()); });
     column->addWidget(lstStatus, 1);
 
     auto* legend = new QHBoxLayout;

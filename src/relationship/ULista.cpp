@@ -7,6 +7,7 @@
 #include "core/dataset/DataSet.h"
 #include "dialogs/DataGrid.h"
 #include "dialogs/DialogParts.h"
+#include "dialogs/Faces.h"
 #include "dialogs/FocusColor.h"
 #include "dialogs/QtMessageService.h"
 #include "dialogs/UDMImg.h"
@@ -184,8 +185,11 @@ QWidget* TFLista::statusStrip()
     strip->setAutoFillBackground(true);
     QPalette palette = strip->palette();
     palette.setColor(QPalette::Window, kStatusStrip);
+    palette.setColor(QPalette::WindowText, Qt::yellow);
     strip->setPalette(palette);
-    lblStatus->setStyleSheet(QStringLiteral("QLabel { color: yellow; font: bold 9pt 'Tahoma'; }"));
+    // The account being related is read here, accents and all, in bold Tahoma.
+    lblStatus->setFont(screenFace(QStringLiteral("Tahoma"), 9, true));
+    holdWholeLetters(lblStatus);
     auto* layout = new QHBoxLayout(strip);
     layout->setContentsMargins(6, 3, 6, 3);
     layout->addWidget(lblStatus, 1);

@@ -119,6 +119,29 @@ private slots:
         QCOMPARE(boxOwnedBy(noWindow()), nullptr);
     }
 
+    // A box that would cover what a window keeps in view stands beside it, at a small distance,
+    // where the screen has room: to its right, else its left, else under it, else over it.
+    void boxesStandClearOfWhatIsKeptInView_data()
+    {
+        QTest::addColumn<QRect>("kept");
+        QTest::addColumn<QPoint>("placed"); // the box's top left corner; it is 200 x 80
+        const QRect box(400, 360, 200, 80); // in the middle of a screen of 1000 x 800
+        QTest::newRow("not covered: where it is") << QRect(0, 100, 1000, 200) << box.topLeft();
+        QTest::newRow("room to the right") << QRect(10, 300, 645, 400) << QPoint(663, 360);
+        QTest::newRow("room to the left only") << QRect(300, 300, 600, 400) << QPoint(92, 360);
+        QTest::newRow("no room beside: under") << QRect(10, 200, 980, 300) << QPoint(400, 508);
+        QTest::newRow("no room beside nor under: over") << QRect(10, 300, 980, 450) << QPoint(400, 212);
+        QTest::newRow("no room at all: where it is") << QRect(10, 50, 980, 700) << box.topLeft();
+    }
+    void boxesStandClearOfWhatIsKeptInView()
+    {
+        QFETCH(QRect, kept);
+        QFETCH(QPoint, placed);
+        const QRect screen(0, 0, 1000, 800);
+        const QRect box(400, 360, 200, 80);
+        QCOMPARE(boxClearOf(box, kept, screen), QRect(placed, box.size()));
+    }
+
     // A window opens in the middle of the screen; one larger than the screen keeps its title
     // bar on it.
     void windowsOpenCentredWithTheirTitleBarOnTheScreen_data()

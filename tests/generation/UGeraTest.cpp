@@ -5,6 +5,7 @@
 #include "core/RegionalSettings.h"
 #include "core/base/Error.h"
 #include "data/Udm.h"
+#include "dialogs/QtMessageService.h"
 #include "generation/UGeraAnual.h"
 #include "generation/UErros.h"
 #include "generation/UGeraBimestral.h"
@@ -15,10 +16,12 @@
 #include <QComboBox>
 #include <QDate>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
@@ -68,6 +71,40 @@ public:
 private:
     std::function<void()> look_;
 };
+
+// Real message boxes, looked at while they are up and then answered OK.
+class BoxesLookedAt : public QtMessageService {
+public:
+    explicit BoxesLookedAt(std::function<void(QMessageBox&)> look)
+        : QtMessageService(QStringLiteral("SIOPS")), previous_(&messages()), look_(std::move(look))
+    {
+        setMessageService(this);
+    }
+    ~BoxesLookedAt() override { setMessageService(previous_); }
+    BoxesLookedAt(const BoxesLookedAt&) = delete;
+    BoxesLookedAt& operator=(const BoxesLookedAt&) = delete;
+
+    MessageAnswer show(const Message& message) override
+    {
+        QTimer::singleShot(0, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                look_(*box);
+                box->accept();
+            }
+        });
+        return QtMessageService::show(message);
+    }
+
+private:
+    MessageService* previous_;
+    std::function<void(QMessageBox&)> look_;
+};
+
+// On the screen: the status list's columns, from their titles down to the list's foot.
+QRect columnsOnScreen(const QTreeWidget& list)
+{
+    return {list.mapToGlobal(QPoint(0, 0)), QSize(list.header()->length(), list.height())};
+}
 
 } // namespace
 
@@ -249,6 +286,40 @@ private slots:
         QVERIFY(window.btnVisualizar->isEnabled());
         QVERIFY(!window.btnVisualizar->isVisible());
         QVERIFY(window.data.cdsGERAR_REC.recordCount() == 10);
+        QVERIFY(window.close());
+    }
+
+    // The message that ends a run reports on the status list: while it is up, the list's titles
+    // and the figures of every pass stay in view, the box standing clear of them. A box stands
+    // in the middle of the screen, and of the window in front, which the list crosses.
+    void theRunsMessageLeavesTheStatusListInView()
+    {
+        GenerationInstallation setup(2014, {2014, 2013});
+        Tdm module;
+        TfrmGerarAnual window(module);
+        const QRect screen = window.screen()->availableGeometry();
+        window.setGeometry(screen);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QHeaderView* titles = window.lstStatus->header();
+        QVERIFY(columnsOnScreen(*window.lstStatus).contains(screen.center()));
+        fillRevenueRun(window, setup);
+        QStringList shown;
+        QRect box;
+        QRect columns;
+        QList<int> widths;
+        BoxesLookedAt boxes([&](QMessageBox& up) {
+            shown << up.text();
+            box = up.frameGeometry();
+            columns = columnsOnScreen(*window.lstStatus);
+            for (int section = 0; section < titles->count(); ++section)
+                widths << (titles->isSectionHidden(section) ? 0 : titles->sectionSize(section));
+        });
+        window.btnGeraArq->click();
+
+        QCOMPARE(shown, QStringList{QStringLiteral("Arquivos Gerados Com Sucesso!")});
+        QCOMPARE(widths, (QList<int>{440, 80, 80, 45}));
+        QVERIFY2(!box.intersects(columns), "the box stands over the status list's columns");
         QVERIFY(window.close());
     }
 

@@ -6,15 +6,20 @@
 #include "core/base/MessageService.h"
 #include "core/dataset/DataSet.h"
 #include "dialogs/DataGrid.h"
+#include "dialogs/Faces.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QFontInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
+#include <cmath>
 #include <functional>
 
 using namespace siops;
@@ -79,6 +84,45 @@ void screenshot(const char* name)
         picker()->grab().save(folder + u'/' + QString::fromLatin1(name));
 }
 
+// The strip under the list: yellow letters on teal.
+const QColor kStripText(Qt::yellow);
+const QColor kStripBackground(0x40, 0x80, 0x80);
+
+// The pixels of a picture of the strip that belong to its letters (nearer the letters' colour
+// than the strip's).
+int inkOf(const QImage& picture)
+{
+    const auto distance = [](QRgb pixel, const QColor& colour) {
+        return std::abs(qRed(pixel) - colour.red()) + std::abs(qGreen(pixel) - colour.green())
+               + std::abs(qBlue(pixel) - colour.blue());
+    };
+    int ink = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (const QRgb pixel = picture.pixel(x, y); distance(pixel, kStripText) < distance(pixel, kStripBackground))
+                ++ink;
+    return ink;
+}
+
+// The text drawn in the strip's colours with room all round, so that nothing of it is cut.
+QImage drawnWhole(const QString& text, const QFont& font)
+{
+    const QFontMetrics metrics(font);
+    QImage picture(metrics.horizontalAdvance(text) + 20, 4 * metrics.height(), QImage::Format_RGB32);
+    picture.fill(kStripBackground);
+    QPainter painter(&picture);
+    painter.setFont(font);
+    painter.setPen(kStripText);
+    painter.drawText(QPoint(10, 2 * metrics.height()), text);
+    return picture;
+}
+
+QFont regularOf(QFont font)
+{
+    font.setBold(false);
+    return font;
+}
+
 } // namespace
 
 class ListaTest : public QObject {
@@ -88,6 +132,9 @@ class ListaTest : public QObject {
     QString receita = tabdef.folder + QStringLiteral("SIOPS_RECEITA.XML");
 
 private slots:
+    // The faces the module draws with.
+    void initTestCase() { useProductFaces(); }
+
     void searches_data()
     {
         QTest::addColumn<QString>("code");
@@ -198,6 +245,39 @@ private slots:
         const auto picked = pickSiopsCode({receita, QStringLiteral("Lista de Códigos da Receita do SIOPS"),
                                            QStringLiteral("41721"), QStringLiteral("1721330000 - TRANSFERÊNCIAS")});
         QVERIFY(!picked);
+    }
+
+    // The strip names the account being related in yellow bold Tahoma: every letter whole, the
+    // accents and tildes of the capitals included, bold, its stems heavier than the regular
+    // face's, and evenly set.
+    void theStatusStripShowsTheWholeNameInBold_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::newRow("acute on a capital") << QStringLiteral("3319001000 - PESSOA FÍSICA");
+        QTest::newRow("tilde and cedilla") << QStringLiteral("1922990000 - INDENIZAÇÕES E RESTITUIÇÕES");
+        QTest::newRow("circumflex") << QStringLiteral("1721330000 - TRANSFERÊNCIAS");
+    }
+    void theStatusStripShowsTheWholeNameInBold()
+    {
+        QFETCH(QString, status);
+        whenShown([&status] {
+            auto* strip = part<QLabel>("lblStatus");
+            QCOMPARE(strip->text(), status);
+            QCOMPARE(QFontInfo(strip->font()).family(), QStringLiteral("Tahoma"));
+            QVERIFY(strip->font().bold());
+            // The label as the user sees it, on the strip that carries it.
+            const int shown = inkOf(strip->parentWidget()->grab(strip->geometry()).toImage());
+            QCOMPARE(shown, inkOf(drawnWhole(status, strip->font())));
+            QVERIFY2(shown > 1.3 * inkOf(drawnWhole(status, regularOf(strip->font()))),
+                     "the strip is drawn no heavier than the regular face");
+            // Each letter takes the whole pixels of its bitmap, so no gap opens inside a word.
+            const QFontMetricsF metrics(strip->font());
+            for (const QChar letter : status)
+                QCOMPARE(metrics.horizontalAdvance(letter), std::round(metrics.horizontalAdvance(letter)));
+            screenshot("picker-status-strip.png");
+            part<QPushButton>("btncancelar")->click();
+        });
+        QVERIFY(!pickSiopsCode({receita, QStringLiteral("T"), QStringLiteral("4"), status}));
     }
 
     void describesOnEnterAndConfirmsFromTheList()
