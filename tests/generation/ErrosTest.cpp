@@ -257,11 +257,14 @@ private slots:
         bool upAfterTheError = false;
         QTimer::singleShot(0, [&] {
             shown = FrmErros;
-            if (shown == nullptr)
+            if (shown == nullptr) {
+                // Whatever stands in its place goes, so that the test fails instead of waiting.
+                if (QWidget* modal = QApplication::activeModalWidget())
+                    modal->close();
                 return;
+            }
             shown->BitBtn1->click();
-            upAfterTheError = FrmErros == shown && shown->isVisible()
-                              && QApplication::activeModalWidget() == shown
+            upAfterTheError = FrmErros == shown && shown->isVisible() && QApplication::activeModalWidget() == shown
                               && shown->Memo1->toPlainText() == QStringLiteral("Erro 7");
             shown->BitBtn2->click();
         });

@@ -99,8 +99,8 @@ private slots:
             shown = frmHelp;
             reportingErrors([] { throw Error(QStringLiteral("falha")); });
             upAfterTheError = shown != nullptr && shown->isVisible() && QApplication::activeModalWidget() == shown;
-            if (shown != nullptr)
-                shown->close();
+            if (QWidget* modal = QApplication::activeModalWidget())
+                modal->close();
         });
         showHelp();
         QVERIFY(upAfterTheError);

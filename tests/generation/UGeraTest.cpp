@@ -126,7 +126,8 @@ private slots:
     void unreadableSettingsShowAsEmpty()
     {
         GenerationInstallation setup(2014, {2014});
-        QCOMPARE(::mkfifo(QFile::encodeName(setup.dataFolder() + QStringLiteral("SIOPSQORA.INI")).constData(), 0600), 0);
+        const QByteArray settings = QFile::encodeName(setup.dataFolder() + QStringLiteral("SIOPSQORA.INI"));
+        QCOMPARE(::mkfifo(settings.constData(), 0600), 0);
         ScopedScriptedMessages messages;
         Tdm module;
         TfrmGerarBimestral window(module);
