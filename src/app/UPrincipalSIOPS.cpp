@@ -4,6 +4,7 @@
 #include "core/Routines.h"
 #include "core/base/MessageService.h"
 #include "data/Udm.h"
+#include "dialogs/DialogParts.h"
 #include "dialogs/FocusColor.h"
 #include "dialogs/QtMessageService.h"
 #include "dialogs/UDMImg.h"
@@ -328,9 +329,10 @@ void TfrmPrincipalSIOPS::setPanelText(int panel, const QString& text)
 void TfrmPrincipalSIOPS::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    // Restoring a minimized window is no new showing.
+    // Restoring a minimized window is no new showing. The window stays up when the entity's
+    // data cannot be read: the error is reported and the module goes on.
     if (!event->spontaneous())
-        FormShow();
+        reportingErrors([this] { FormShow(); });
 }
 
 void TfrmPrincipalSIOPS::FormShow()
@@ -461,11 +463,7 @@ void TfrmPrincipalSIOPS::SelecioneosVinculosqueDesejaUtilizar1Click()
     if (busy())
         return;
     TFrmVinculo dialog(dm->Conexao, this);
-    FrmVinculo = &dialog;
-    struct ClearGlobal {
-        ~ClearGlobal() { FrmVinculo = nullptr; }
-    } clearGlobal;
-    dialog.exec();
+    execShown(dialog, FrmVinculo);
 }
 
 } // namespace siops

@@ -1,5 +1,6 @@
 #include "dialogs/DialogParts.h"
 
+#include "dialogs/QtMessageService.h"
 #include "dialogs/UDMImg.h"
 
 #include <QDialog>
@@ -7,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 
 #include <algorithm>
 
@@ -45,6 +47,14 @@ OkCancelButtons okCancelButtons(QDialog* dialog, const QString& okCaption)
     buttons.row->addWidget(buttons.btnOk);
     buttons.row->addWidget(buttons.BitBtn1);
     return buttons;
+}
+
+void fillWhenShown(QDialog* dialog, const QShowEvent* event, const std::function<void()>& fill)
+{
+    if (event->spontaneous() || reportingErrors(fill))
+        return;
+    // The dialog's own reject may ask about its pages first; one never filled holds nothing.
+    QMetaObject::invokeMethod(dialog, [dialog] { dialog->QDialog::reject(); }, Qt::QueuedConnection);
 }
 
 } // namespace siops

@@ -1,12 +1,13 @@
 #pragma once
 
 #include <QDialog>
-#include <QScopeGuard>
 #include <QString>
+#include <functional>
 
 class QHBoxLayout;
 class QIcon;
 class QPushButton;
+class QShowEvent;
 class QWidget;
 
 namespace siops {
@@ -31,14 +32,21 @@ struct OkCancelButtons {
 OkCancelButtons okCancelButtons(QDialog* dialog, const QString& okCaption);
 
 // Shows a dialog made on the caller's stack modally, with the window's global pointing at it
-// while it is shown. However exec() ends, also by an error, the global is cleared before the
-// dialog goes, so it never points at a freed window.
+// while it is shown; the global is cleared before the dialog goes, so it never points at a
+// freed window. The dialog's handlers report their own errors, so exec() always comes back.
 template <class Dialog>
 int execShown(Dialog& dialog, Dialog*& global)
 {
     global = &dialog;
-    const auto forget = qScopeGuard([&global] { global = nullptr; });
-    return dialog.exec();
+    const int result = dialog.exec();
+    global = nullptr;
+    return result;
 }
+
+// Fills a modal dialog as it is shown (`fill` is its show handler, which reads the database or a
+// file). A dialog that could not be filled is of no use: the error is reported, and the dialog
+// closes as soon as its showing is done, without asking anything, so that no half-filled dialog
+// waits for an answer. Showing it again after a minimize fills nothing anew.
+void fillWhenShown(QDialog* dialog, const QShowEvent* event, const std::function<void()>& fill);
 
 } // namespace siops

@@ -71,8 +71,7 @@ TFrmPesquisaEmpresa::~TFrmPesquisaEmpresa()
 void TFrmPesquisaEmpresa::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
+    fillWhenShown(this, event, [this] { FormShow(); });
 }
 
 void TFrmPesquisaEmpresa::FormShow()

@@ -116,8 +116,7 @@ TFrmVinculo::TFrmVinculo(Connection& conexao, QWidget* parent)
 void TFrmVinculo::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
+    fillWhenShown(this, event, [this] { FormShow(); });
 }
 
 void TFrmVinculo::FormShow()

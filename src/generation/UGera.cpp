@@ -2,6 +2,7 @@
 
 #include "core/RegionalSettings.h"
 #include "core/Routines.h"
+#include "core/base/Error.h"
 #include "data/Udm.h"
 #include "dialogs/LocalizaEmpresa.h"
 #include "dialogs/QtMessageService.h"
@@ -364,6 +365,21 @@ void TfrmGerar::showEvent(QShowEvent* event)
         FormShow();
 }
 
+namespace {
+
+// A settings file that cannot be read (a pipe in its place, say) shows as empty, as a missing
+// one does; the run's save then says what stands in the way.
+SiopsSettings shownSettings(RunKind kind)
+{
+    try {
+        return SiopsSettings::read(SiopsSettings::path(), kind);
+    } catch (const Error&) {
+        return {};
+    }
+}
+
+} // namespace
+
 void TfrmGerar::FormShow()
 {
     RegionalSettings::setShortDateFormat(QStringLiteral("dd/mm/yyyy"));
@@ -373,7 +389,7 @@ void TfrmGerar::FormShow()
     if (settingsShown_)
         return;
     settingsShown_ = true;
-    showSettings(SiopsSettings::read(SiopsSettings::path(), run_->kind()));
+    showSettings(shownSettings(run_->kind()));
 }
 
 void TfrmGerar::showSettings(const SiopsSettings& settings)

@@ -1,5 +1,6 @@
 #include "generation/UGeraBimestral.h"
 
+#include "dialogs/QtMessageService.h"
 #include "dialogs/UDMImg.h"
 #include "generation/logic/SiopsSettings.h"
 #include "generation/UHelp.h"
@@ -63,7 +64,7 @@ TfrmGerarBimestral::TfrmGerarBimestral(Tdm& dm, QWidget* parent) : TfrmGerar(Run
     optionsRow_->addWidget(GroupBox3);
 
     RzSelectFolderDialog1->setWindowTitle(QStringLiteral("Selecione o Diretório"));
-    connect(BitHelp, &QPushButton::clicked, this, &TfrmGerarBimestral::BitHelpClick);
+    connect(BitHelp, &QPushButton::clicked, this, reportingErrors(this, &TfrmGerarBimestral::BitHelpClick));
     frmGerarBimestral = this;
 }
 

@@ -210,8 +210,7 @@ QHBoxLayout* TFLista::buttonRow()
 void TFLista::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
+    fillWhenShown(this, event, [this] { FormShow(); });
 }
 
 void TFLista::FormShow()

@@ -321,11 +321,7 @@ void TFRelacionar::FormCreate()
 void TFRelacionar::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    // An editor whose pages could not be filled is of no use: the error is reported and the
-    // editor closes once show() or exec() is done, so no half-filled editor stays open.
-    // Its pages hold nothing to save, so it closes without asking about them.
-    if (!event->spontaneous() && !reportingErrors([this] { FormShow(); }))
-        QMetaObject::invokeMethod(this, [this] { QDialog::reject(); }, Qt::QueuedConnection);
+    fillWhenShown(this, event, [this] { FormShow(); });
 }
 
 void TFRelacionar::FormShow()

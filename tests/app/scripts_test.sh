@@ -119,5 +119,42 @@ grep -q -- "--replace" <<<"$output" || fail "a ferramenta não diz como substitu
 "$fixture_tool" demo "$work/lay" --year 2015 --replace >/dev/null || fail "a ferramenta não substituiu a demonstração"
 grep -q "^Ano=2015" "$work/lay/QORA.INI" || fail "a demonstração substituída não é a de 2015"
 
+# --- test.sh --sanitize: a second build with the sanitizers, its suite against the same server -
+# A checkout whose builds, suites and server are stand-ins that say what was asked of them.
+suite="$work/suite"
+mkdir -p "$suite/scripts" "$suite/build" "$suite/build-asan"
+cp "$source_dir"/scripts/{test,build,setup}.sh "$suite/scripts/"
+printf '#!/bin/sh\necho "$1" >>%s/server-calls\n' "$work" >"$suite/scripts/firebird-server.sh"
+chmod 755 "$suite/scripts/firebird-server.sh"
+fake suite dpkg-query 'echo "install ok installed"'
+fake suite cmake 'echo "$@" >>'"$work"'/suite-cmake'
+fake suite ctest 'folder=$(basename "$PWD"); echo "$folder $* ${UBSAN_OPTIONS:-}" >>'"$work"'/suite-ctest
+[ ! -e '"$work"'/fail-$folder ]'
+# Runs test.sh with the given arguments; its exit status.
+run_tests() {
+  rm -f "$work"/suite-cmake "$work"/suite-ctest "$work"/server-calls
+  env -u UBSAN_OPTIONS PATH="$work/suite:$PATH" bash "$suite/scripts/test.sh" "$@" >"$work/suite.log" 2>&1
+}
+run_tests --sanitize || fail "test.sh --sanitize falhou com as suítes passando: $(cat "$work/suite.log")"
+grep -q -- "-B build-asan .*-DSIOPS_SANITIZE=ON" "$work/suite-cmake" ||
+  fail "test.sh --sanitize não configurou build-asan com os sanitizers: $(cat "$work/suite-cmake")"
+grep -q -- "-B build .*-DSIOPS_SANITIZE=OFF" "$work/suite-cmake" ||
+  fail "test.sh --sanitize não manteve build/ sem os sanitizers: $(cat "$work/suite-cmake")"
+expected_suites="build -L Server
+build -LE Server
+build-asan -L Server halt_on_error=1:print_stacktrace=1
+build-asan -LE Server halt_on_error=1:print_stacktrace=1"
+[[ $(sed -E 's/ --output-on-failure --parallel [0-9]+//; s/ +$//' "$work/suite-ctest") == "$expected_suites" ]] ||
+  fail "test.sh --sanitize não rodou as duas suítes como devia: $(cat "$work/suite-ctest")"
+[[ $(cat "$work/server-calls") == $'start\nstop' ]] ||
+  fail "test.sh --sanitize não usou um só servidor: $(cat "$work/server-calls")"
+touch "$work/fail-build-asan"
+run_tests --sanitize && fail "test.sh --sanitize passou com a suíte dos sanitizers falhando"
+rm "$work/fail-build-asan"
+run_tests || fail "test.sh falhou com a suíte passando: $(cat "$work/suite.log")"
+! grep -q "build-asan" "$work/suite-cmake" "$work/suite-ctest" || fail "test.sh sem --sanitize compilou com os sanitizers"
+run_tests --sanitise
+[[ $? -eq 2 ]] || fail "test.sh aceitou um argumento que não conhece"
+
 ((failures == 0)) && echo "scripts: tudo certo"
 exit $((failures > 0))

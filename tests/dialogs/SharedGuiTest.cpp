@@ -19,6 +19,18 @@
 
 using namespace siops;
 
+namespace {
+
+// Ends every dialog on the screen without an answer, whatever keeps it up.
+void endEveryDialog()
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(window); dialog != nullptr && dialog->isVisible())
+            dialog->done(0);
+}
+
+} // namespace
+
 class SharedGuiTest : public QObject {
     Q_OBJECT
 private slots:
@@ -78,21 +90,33 @@ private slots:
         QFETCH(QString, button);
         QFETCH(int, answer);
         QtMessageService service(QStringLiteral("Gerador de Arquivos - SIOPS"));
+        bool boxShown = false;
         bool stayedAfterEsc = false;
         bool stayedAfterClose = false;
-        QTimer::singleShot(0, [&] {
+        // The checks wait for the box outside it: a box that never came up must fail the test,
+        // not leave it waiting on a box nobody answers.
+        QTimer answering;
+        answering.setSingleShot(true);
+        connect(&answering, &QTimer::timeout, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            QVERIFY(box != nullptr);
+            QPushButton* pressed = box != nullptr && !button.isEmpty() ? box->findChild<QPushButton*>(button) : nullptr;
+            if (box == nullptr || (pressed == nullptr && !button.isEmpty())) {
+                endEveryDialog();
+                return;
+            }
+            boxShown = true;
             QTest::keyClick(box, Qt::Key_Escape);
             stayedAfterEsc = box->isVisible();
             stayedAfterClose = !box->close() && box->isVisible();
-            if (button.isEmpty())
-                box->done(0);
+            if (pressed != nullptr)
+                pressed->click();
             else
-                box->findChild<QPushButton*>(button)->click();
+                box->done(0);
         });
+        answering.start(0);
         const MessageAnswer given = service.show({QStringLiteral("Atenção"), QStringLiteral("Salvar?"),
                                                   MessageIcon::Question, MessageButtons::YesNo});
+        QVERIFY2(boxShown, qPrintable(QStringLiteral("no question box with the button \"%1\" came up").arg(button)));
         QVERIFY(stayedAfterEsc);
         QVERIFY(stayedAfterClose);
         QCOMPARE(int(given), answer);

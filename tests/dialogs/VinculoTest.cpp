@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace siops;
 
@@ -118,6 +119,32 @@ private slots:
         QCOMPARE(messages.shown().front().icon, MessageIcon::Error);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QVERIFY(!dialog.isVisible());
+    }
+
+    // The groups cannot be listed as the dialog opens: the error is reported and the dialog
+    // closes at once without an answer, nothing stored.
+    void aListTheDatabaseRefusesIsReportedAndTheDialogCloses()
+    {
+        ScopedScriptedMessages messages;
+        store("205");
+        conexao_->execute("DROP TABLE RECDIS");
+        TFrmVinculo dialog(*conexao_);
+        // Should the dialog stay up, it is ended after a while, so that the test fails instead
+        // of waiting.
+        bool leftUp = false;
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, [&] {
+            leftUp = true;
+            dialog.done(QDialog::Accepted);
+        });
+        guard.start(5000);
+        QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+        QVERIFY(!leftUp);
+        QCOMPARE(messages.shown().size(), size_t(1));
+        QCOMPARE(messages.shown().front().icon, MessageIcon::Error);
+        QVERIFY(messages.texts().front().contains(QStringLiteral("RECDIS")));
+        QCOMPARE(stored(), QVariant("205"));
     }
 
     void saveWithNothingTickedKeepsThePreviousChoice()

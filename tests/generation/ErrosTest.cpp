@@ -4,7 +4,6 @@
 #include "core/base/MessageService.h"
 #include "data/Udm.h"
 #include "generation/UErros.h"
-#include "core/base/Error.h"
 
 #include <QApplication>
 #include <QFile>
@@ -246,21 +245,36 @@ private slots:
         QVERIFY(FrmErros == nullptr);
     }
 
-    // An error that leaves the window's event loop still frees the window and its global.
-    void anErrorWhileShownFreesTheWindow()
+    // "Imprimir" fails inside the shown report (the database cannot give the header): the error
+    // reaches the general error report, the report stays up with its text, and "Sair" then closes
+    // it and the opener frees it with its global.
+    void anErrorWhileShownIsReportedAndTheWindowFreedWhenClosed()
     {
+        ScopedScriptedMessages messages;
+        const QString header = dm->qrCliente.commandText();
+        dm->qrCliente.setCommandText(QStringLiteral("SELECT * FROM CADCLI_AUSENTE"));
         QPointer<TFrmErros> shown;
+        bool upAfterTheError = false;
         QTimer::singleShot(0, [&] {
             shown = FrmErros;
-            throw Error(QStringLiteral("falha"));
+            if (shown == nullptr) {
+                // Whatever stands in its place goes, so that the test fails instead of waiting.
+                if (QWidget* modal = QApplication::activeModalWidget())
+                    modal->close();
+                return;
+            }
+            shown->BitBtn1->click();
+            upAfterTheError = FrmErros == shown && shown->isVisible() && QApplication::activeModalWidget() == shown
+                              && shown->Memo1->toPlainText() == QStringLiteral("Erro 7");
+            shown->BitBtn2->click();
         });
-        bool raised = false;
-        try {
-            showErrorReport(QStringLiteral("Erro 7"));
-        } catch (const Error&) {
-            raised = true;
-        }
-        QVERIFY(raised);
+        showErrorReport(QStringLiteral("Erro 7"));
+        dm->qrCliente.setCommandText(header);
+        QVERIFY(upAfterTheError);
+        QCOMPARE(messages.shown().size(), size_t(1));
+        QCOMPARE(messages.shown().front().icon, MessageIcon::Error);
+        QCOMPARE(messages.shown().front().caption, QCoreApplication::applicationName());
+        QVERIFY(messages.texts().front().contains(QStringLiteral("CADCLI_AUSENTE")));
         QVERIFY(FrmErros == nullptr);
         QVERIFY(shown.isNull());
     }

@@ -1,5 +1,7 @@
 #include "Screens.h"
 #include "core/base/Error.h"
+#include "core/base/MessageService.h"
+#include "dialogs/QtMessageService.h"
 #include "generation/UHelp.h"
 
 #include <QLabel>
@@ -85,21 +87,26 @@ private slots:
         QCOMPARE(value->text(), QStringLiteral("3.1.0.2"));
     }
 
-    // An error that leaves the window's event loop still frees the window and its global.
-    void anErrorWhileShownFreesTheWindow()
+    // A handler that fails while the help is up (each of the module's handlers reports its own
+    // error) is reported through the general error report; the help stays up until its close box
+    // closes it, and is then freed with its global.
+    void anErrorWhileShownIsReportedAndTheWindowFreedWhenClosed()
     {
+        ScopedScriptedMessages messages;
         QPointer<TfrmHelp> shown;
+        bool upAfterTheError = false;
         QTimer::singleShot(0, [&] {
             shown = frmHelp;
-            throw Error(QStringLiteral("falha"));
+            reportingErrors([] { throw Error(QStringLiteral("falha")); });
+            upAfterTheError = shown != nullptr && shown->isVisible() && QApplication::activeModalWidget() == shown;
+            if (QWidget* modal = QApplication::activeModalWidget())
+                modal->close();
         });
-        bool raised = false;
-        try {
-            showHelp();
-        } catch (const Error&) {
-            raised = true;
-        }
-        QVERIFY(raised);
+        showHelp();
+        QVERIFY(upAfterTheError);
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("falha.")});
+        QCOMPARE(messages.shown().front().icon, MessageIcon::Error);
+        QCOMPARE(messages.shown().front().caption, QCoreApplication::applicationName());
         QVERIFY(frmHelp == nullptr);
         QVERIFY(shown.isNull());
     }

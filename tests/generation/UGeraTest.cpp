@@ -30,6 +30,8 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace siops {
 
 using testing::GenerationInstallation;
@@ -154,6 +156,24 @@ private slots:
         bimonthly.show();
         QCOMPARE(bimonthly.edVersao->text(), QStringLiteral("2.1.0"));
         QCOMPARE(bimonthly.edIBGE->text(), QStringLiteral("420540"));
+    }
+
+    // A settings file that cannot be read (a pipe in its place, which the module refuses to
+    // read) shows as a missing one does, and the window opens.
+    void unreadableSettingsShowAsEmpty()
+    {
+        GenerationInstallation setup(2014, {2014});
+        const QByteArray settings = QFile::encodeName(setup.dataFolder() + QStringLiteral("SIOPSQORA.INI"));
+        QCOMPARE(::mkfifo(settings.constData(), 0600), 0);
+        ScopedScriptedMessages messages;
+        Tdm module;
+        TfrmGerarBimestral window(module);
+        window.show();
+        QVERIFY(window.isVisible());
+        for (const QLineEdit* field : {window.edEmpresa, window.edCaminho, window.edIBGE, window.edVersao})
+            QVERIFY2(field->text().isEmpty(), qPrintable(field->objectName()));
+        QVERIFY(window.lblNome->text().isEmpty());
+        QVERIFY(messages.shown().empty());
     }
 
     // An opening reads the settings file once: showing the window again (after the main
