@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QScopeGuard>
 #include <QString>
 #include <functional>
 
@@ -33,14 +34,13 @@ OkCancelButtons okCancelButtons(QDialog* dialog, const QString& okCaption);
 
 // Shows a dialog made on the caller's stack modally, with the window's global pointing at it
 // while it is shown; the global is cleared before the dialog goes, so it never points at a
-// freed window. The dialog's handlers report their own errors, so exec() always comes back.
+// freed window.
 template <class Dialog>
 int execShown(Dialog& dialog, Dialog*& global)
 {
     global = &dialog;
-    const int result = dialog.exec();
-    global = nullptr;
-    return result;
+    const auto forget = qScopeGuard([&global] { global = nullptr; });
+    return dialog.exec();
 }
 
 // Fills a modal dialog as it is shown (`fill` is its show handler, which reads the database or a

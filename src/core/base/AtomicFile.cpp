@@ -1,6 +1,7 @@
 #include "core/base/AtomicFile.h"
 
 #include "core/base/Error.h"
+#include "core/base/FileIdentity.h"
 #include "core/base/SystemError.h"
 
 #include <QCryptographicHash>
@@ -57,11 +58,6 @@ public:
 private:
     int fd_;
 };
-
-bool sameFile(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
 
 // The folder part of a path, with its final "/"; empty for a bare name in the working folder.
 QByteArray folderOf(const QByteArray& path)

@@ -1,5 +1,6 @@
 #include "core/base/FileSnapshot.h"
 
+#include "core/base/FileIdentity.h"
 #include "core/base/SystemError.h"
 
 #include <QFile>
@@ -49,11 +50,6 @@ constexpr std::size_t kPieceSize = std::size_t(1) << 20;
 [[noreturn]] void changedWhileRead(const QString& path)
 {
     cannotRead(path, QStringLiteral("ele foi alterado por outro programa enquanto era lido. Tente de novo."));
-}
-
-bool sameFile(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 // A write changes the size or the last-write time; a copy over the file changes both.
