@@ -14,7 +14,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// GCC names AddressSanitizer's build with a macro, clang with a feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define SIOPS_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SIOPS_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if defined(SIOPS_ADDRESS_SANITIZER)
 #include <sanitizer/asan_interface.h>
 #define SIOPS_POISON(address, size) ASAN_POISON_MEMORY_REGION(address, size)
 #define SIOPS_UNPOISON(address, size) ASAN_UNPOISON_MEMORY_REGION(address, size)
@@ -141,13 +150,18 @@ void FileSnapshot::release()
 void FileSnapshot::giveBackBefore(const char* upTo)
 {
     const std::size_t offset = std::min(std::size_t(std::max(upTo - data_, std::ptrdiff_t(0))), size_);
+    // Every byte before `upTo` is done with, not only the whole pages that go back: a sanitizer
+    // build marks them all at once, so that a look at one of them is reported even in a file
+    // of less than a page, where a page given back (which reads as zeros) would only sometimes
+    // show it.
+    if (offset > poisoned_) {
+        SIOPS_POISON(data_ + poisoned_, offset - poisoned_);
+        poisoned_ = offset;
+    }
     const std::size_t end = offset / pageSize() * pageSize();
     if (end <= givenBack_)
         return;
     ::madvise(data_ + givenBack_, end - givenBack_, MADV_DONTNEED);
-    // Pages given back read as zeros from now on: a sanitizer build says so loudly if any code
-    // still looks at them.
-    SIOPS_POISON(data_ + givenBack_, end - givenBack_);
     givenBack_ = end;
 }
 

@@ -37,7 +37,8 @@ public:
 
     std::string_view bytes() const { return {data_, size_}; }
 
-    // Gives back the whole pages that lie before `upTo`; the bytes there must not be read again.
+    // Gives back the whole pages that lie before `upTo`. No byte before `upTo` may be read again,
+    // in a page given back or not: a sanitizer build reports any look at one of them.
     void giveBackBefore(const char* upTo);
 
 private:
@@ -46,6 +47,7 @@ private:
     char* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t givenBack_ = 0; // the bytes before it were given back; a whole number of pages
+    std::size_t poisoned_ = 0;  // the bytes before it must not be read again
 };
 
 } // namespace siops

@@ -400,6 +400,14 @@ public:
     const std::vector<Attribute>& attributes() const { return attributes_; }
     // Where the scanner stands: just past the last tag it gave.
     const char* position() const { return p_; }
+    // Drops the last tag's name and attributes, which lie before position(), so that the bytes
+    // there can be given back; returns position().
+    const char* forgetTag()
+    {
+        name_ = {};
+        attributes_.clear();
+        return p_;
+    }
 
 private:
     void skipPast(std::string_view closing, std::size_t opening)
@@ -519,8 +527,13 @@ using ReadPast = std::function<void(const char* upTo)>;
 // ends, then each ROW straight into the dataset's own storage.
 class PacketReader {
 public:
-    PacketReader(DataSet& dataSet, std::string_view text, ReadPast readPast = {})
-        : dataSet_(dataSet), text_(text), scanner_(text), readPast_(std::move(readPast)), lastReadPast_(text.data())
+    PacketReader(DataSet& dataSet, std::string_view text, ReadPast readPast = {}, std::size_t readPastStep = 0)
+        : dataSet_(dataSet),
+          text_(text),
+          scanner_(text),
+          readPast_(std::move(readPast)),
+          readPastStep_(std::ptrdiff_t(readPastStep)),
+          lastReadPast_(text.data())
     {
     }
 
@@ -714,10 +727,17 @@ private:
 
     void rowData()
     {
-        children("ROWDATA", 2, [&](std::string_view name, bool) {
+        constexpr int rowDataDepth = 2;
+        children("ROWDATA", rowDataDepth, [&](std::string_view name, bool open) {
             if (name == "ROW")
                 row();
-            return false;
+            if (open)
+                skipContent(name, rowDataDepth + 1);
+            // Only here, between two children of ROWDATA, does the reader hold no view into the
+            // bytes behind it: the row's name, which its end tag is compared with, and everything
+            // inside it have been looked at for the last time.
+            tellReadPast();
+            return true;
         });
     }
 
@@ -750,15 +770,13 @@ private:
                 expected = f + 1;
             }
         }
-        tellReadPast();
     }
 
-    // Every megabyte or so of rows, the bytes before the row just read are done with.
+    // Every megabyte or so of rows, the bytes before the element just read are done with.
     void tellReadPast()
     {
-        constexpr std::ptrdiff_t step = 1 << 20;
-        if (readPast_ && scanner_.position() - lastReadPast_ >= step) {
-            lastReadPast_ = scanner_.position();
+        if (readPast_ && scanner_.position() - lastReadPast_ >= readPastStep_) {
+            lastReadPast_ = scanner_.forgetTag();
             readPast_(lastReadPast_);
         }
     }
@@ -801,6 +819,7 @@ private:
     const char* deferredRows_ = nullptr; // where the rows begin when they stood before the fields
     std::string text_buffer_;            // a value with its references replaced
     ReadPast readPast_;
+    std::ptrdiff_t readPastStep_;
     const char* lastReadPast_;
 };
 
@@ -933,7 +952,7 @@ std::string writeDataPacket(DataSet& dataSet)
 
 namespace {
 
-void readPacket(DataSet& dataSet, std::string_view packet, const ReadPast& readPast)
+void readPacket(DataSet& dataSet, std::string_view packet, const ReadPast& readPast, std::size_t readPastStep)
 {
     dataSet.close();
     try {
@@ -946,7 +965,7 @@ void readPacket(DataSet& dataSet, std::string_view packet, const ReadPast& readP
                 readPast(packet.data() + packet.size());
             PacketReader(dataSet, converted).read();
         } else {
-            PacketReader(dataSet, text, readPast).read();
+            PacketReader(dataSet, text, readPast, readPastStep).read();
         }
     } catch (...) {
         dataSet.close();
@@ -958,7 +977,7 @@ void readPacket(DataSet& dataSet, std::string_view packet, const ReadPast& readP
 
 void readDataPacket(DataSet& dataSet, std::string_view packet)
 {
-    readPacket(dataSet, packet, {});
+    readPacket(dataSet, packet, {}, 0);
 }
 
 void saveToFile(DataSet& dataSet, const QString& path)
@@ -967,14 +986,14 @@ void saveToFile(DataSet& dataSet, const QString& path)
     writeFileAtomically(path, packet);
 }
 
-void loadFromFile(DataSet& dataSet, const QString& path)
+void loadFromFile(DataSet& dataSet, const QString& path, std::size_t giveBackStep)
 {
     dataSet.close();
     if (!QFileInfo(path).isFile())
         throw Error(QStringLiteral("Arquivo não encontrado: %1").arg(path));
     FileSnapshot file(path);
     try {
-        readPacket(dataSet, file.bytes(), [&file](const char* upTo) { file.giveBackBefore(upTo); });
+        readPacket(dataSet, file.bytes(), [&file](const char* upTo) { file.giveBackBefore(upTo); }, giveBackStep);
     } catch (const Error& error) {
         dataSet.close();
         throw Error(QStringLiteral("%1 (arquivo %2)").arg(error.text(), path));

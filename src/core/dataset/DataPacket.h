@@ -3,6 +3,7 @@
 #include "core/dataset/DataSet.h"
 
 #include <QString>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -30,11 +31,18 @@ void readDataPacket(DataSet& dataSet, std::string_view packet);
 // takes its place only once whole, so a failed save leaves an existing file as it was.
 void saveToFile(DataSet& dataSet, const QString& path);
 
+// How many bytes of rows the loader goes through between two give-backs of the memory behind
+// it: large enough that a give-back costs nothing beside the rows, small enough that a list of
+// a hundred megabytes never stands whole beside the dataset it fills.
+inline constexpr std::size_t kGiveBackStep = std::size_t(1) << 20;
+
 // Closes the dataset and loads a packet file into it. The file is read with ordinary reads, so
 // that one cut short, replaced or lost with its share while it loads only fails the load. Raises
 // siops::Error for a missing or unreadable file, one that changed while it was read and an
-// invalid packet, naming the file; the dataset then stays closed.
-void loadFromFile(DataSet& dataSet, const QString& path);
+// invalid packet, naming the file; the dataset then stays closed. The file loads as its bytes
+// do from memory, whatever the step; tests make the step small, so that the memory is given
+// back behind every row.
+void loadFromFile(DataSet& dataSet, const QString& path, std::size_t giveBackStep = kGiveBackStep);
 
 // A double as the packet writes it: 16 significant digits, fixed notation for decimal exponents
 // from -4 to 15, otherwise one digit, "." and "e+NN"/"e-NN"; no trailing zeros; "." always.

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <poll.h>
 #include <sys/inotify.h>
@@ -509,10 +510,9 @@ TEST_F(DataPacketFileTest, InvalidOrEmptyFileNamesTheFile)
     }
 }
 
-// A file of several megabytes is read whole and gone through once, the memory behind the reader
-// given back as it goes: its rows come back as from the same bytes in memory, whether
-// the rows follow the fields, stand before them, or come as UTF-8 to be converted first.
-TEST_F(DataPacketFileTest, LargeFilesLoadAsTheirBytesInMemoryInEveryForm)
+// A packet of several megabytes whose rows differ in length, so that over its thousand pages
+// the page edges fall on every kind of place in its tags.
+std::string severalMegabytePacket()
 {
     DataSet written;
     written.setFields(
@@ -523,12 +523,52 @@ TEST_F(DataPacketFileTest, LargeFilesLoadAsTheirBytesInMemoryInEveryForm)
         written.setString("CODIGO", "4" + std::to_string(1000000 + i));
         written.setString("DESCRICAO", "Receita de Transfer\xEAncias e Servi\xE7os da Sa\xFA"
                                        "de n\xBA "
-                                           + std::to_string(i));
+                                           + std::to_string(i) + std::string(std::size_t(i % 53), '.'));
         written.setFloat("VALOR1", i * 1.25);
         written.post();
     }
-    const std::string packet = writeDataPacket(written);
-    ASSERT_GT(packet.size(), std::size_t(4) << 20);
+    return writeDataPacket(written);
+}
+
+// The packet with each row's "/>" replaced by what `rowEnd` gives for row i (its end tag, with
+// or without elements inside), and `between` before every row.
+std::string rowsRewritten(const std::string& packet, const std::function<std::string(int)>& rowEnd,
+                          const std::function<std::string(int)>& between)
+{
+    const std::size_t rowsAt = packet.find("<ROW ");
+    const std::size_t rowsEnd = packet.find("</ROWDATA>");
+    std::string out = packet.substr(0, rowsAt);
+    int row = 0;
+    for (std::size_t at = rowsAt; at < rowsEnd; ++row) {
+        const std::size_t close = packet.find("/>", at);
+        out += between(row);
+        out.append(packet, at, close - at);
+        out += rowEnd(row);
+        at = close + 2;
+    }
+    return out + packet.substr(rowsEnd);
+}
+
+std::string noText(int)
+{
+    return {};
+}
+
+std::string endTag(int)
+{
+    return "></ROW>";
+}
+
+struct PacketForm {
+    std::string name;
+    std::string bytes;
+    bool valid = true;
+};
+
+// The forms in which a packet's rows may stand by the reading rules, and two that break them
+// at the last row.
+std::vector<PacketForm> packetForms(const std::string& packet)
+{
     const std::size_t rowsAt = packet.find("<ROWDATA>");
     const std::size_t rowsEnd = packet.find("</ROWDATA>") + std::strlen("</ROWDATA>");
     const std::string rowsFirst = "<DATAPACKET Version=\"2.0\">" + packet.substr(rowsAt, rowsEnd - rowsAt)
@@ -536,18 +576,56 @@ TEST_F(DataPacketFileTest, LargeFilesLoadAsTheirBytesInMemoryInEveryForm)
                                   + "</DATAPACKET>";
     const QString utf8 = QString::fromLatin1(packet.data(), qsizetype(packet.size()))
                              .replace(QStringLiteral("standalone="), QStringLiteral("encoding=\"UTF-8\" standalone="));
-    const std::string forms[] = {packet, rowsFirst, "\xEF\xBB\xBF" + utf8.toUtf8().toStdString()};
-    for (const std::string& form : forms) {
-        QFile file(path("grande.xml"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ASSERT_EQ(file.write(form.data(), qint64(form.size())), qint64(form.size()));
-        file.close();
-        DataSet fromFile, fromBytes;
-        loadFromFile(fromFile, path("grande.xml"));
-        readDataPacket(fromBytes, form);
-        EXPECT_EQ(fromFile.recordCount(), 40000);
-        EXPECT_EQ(visibleRows(fromFile), visibleRows(fromBytes));
-        EXPECT_EQ(writeDataPacket(fromFile), packet);
+    const std::string withEndTags = rowsRewritten(packet, endTag, noText);
+    return {
+        {"self-closed rows", packet},
+        {"rows with end tags", withEndTags},
+        {"an element inside each row",
+         rowsRewritten(
+             packet, [](int i) { return "><DETALHE n=\"" + std::to_string(i) + "\"><NOTA/></DETALHE></ROW>"; },
+             noText)},
+        {"comments between rows",
+         rowsRewritten(packet, endTag, [](int i) { return "<!-- linha " + std::to_string(i) + " -->"; })},
+        {"rows before the fields", rowsFirst},
+        {"UTF-8", "\xEF\xBB\xBF" + utf8.toUtf8().toStdString()},
+        {"a row never closed", withEndTags.substr(0, withEndTags.rfind("</ROW>")), false},
+        {"a row closed by another name", withEndTags.substr(0, withEndTags.rfind("</ROW>")) + "</LINHA></ROWDATA>",
+         false},
+    };
+}
+
+// A file of several megabytes is read whole and gone through once, the memory behind the reader
+// given back as it goes: in every form it gives what the same bytes give from memory, the same
+// rows or the same error, whether the memory goes back every megabyte or behind every row.
+TEST_F(DataPacketFileTest, LargeFilesLoadAsTheirBytesInMemoryInEveryForm)
+{
+    const std::string packet = severalMegabytePacket();
+    ASSERT_GT(packet.size(), std::size_t(4) << 20);
+    const QString file = path("grande.xml");
+    for (const PacketForm& form : packetForms(packet)) {
+        ASSERT_TRUE(writeBytes(file, QByteArray::fromStdString(form.bytes)));
+        DataSet fromBytes;
+        QString error;
+        try {
+            readDataPacket(fromBytes, form.bytes);
+        } catch (const Error& e) {
+            error = e.text();
+        }
+        EXPECT_EQ(error.isEmpty(), form.valid) << form.name << ": " << error.toStdString();
+        for (const std::size_t step : {kGiveBackStep, std::size_t(1)}) {
+            SCOPED_TRACE(form.name + ", give-back step " + std::to_string(step));
+            DataSet fromFile;
+            try {
+                loadFromFile(fromFile, file, step);
+                EXPECT_TRUE(error.isEmpty());
+                EXPECT_EQ(fromFile.recordCount(), 40000);
+                EXPECT_EQ(visibleRows(fromFile), visibleRows(fromBytes));
+                EXPECT_EQ(writeDataPacket(fromFile), packet);
+            } catch (const Error& e) {
+                EXPECT_EQ(e.text().toStdString(), QStringLiteral("%1 (arquivo %2)").arg(error, file).toStdString());
+                EXPECT_FALSE(fromFile.isActive());
+            }
+        }
     }
 }
 
