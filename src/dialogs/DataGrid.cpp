@@ -1,5 +1,7 @@
 #include "dialogs/DataGrid.h"
 
+#include "dialogs/QtMessageService.h"
+
 #include <QHeaderView>
 #include <QPainter>
 #include <QScopedValueRollback>
@@ -11,6 +13,21 @@ constexpr int kRowHeight = 18;
 constexpr int kIndicatorWidth = 12;
 constexpr int kDefaultColumnWidth = 72;
 const QString kIndicator = QStringLiteral("\u25B8");
+
+// Runs what a paint asks of a window (its colour rule, its hook) and tells whether it went
+// through. A paint cannot stop to tell the user anything: a box over the grid would repaint it,
+// which would fail again, without end. Nor may an error run out through the view's own painting,
+// which would leave it half-drawn. What fails leaves the cell as the grid draws it by itself; the
+// window's own handlers (a key, a button) meet the same failure and report it.
+template <class Work> bool withinPaint(Work&& work)
+{
+    try {
+        work();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
 } // namespace
 
 // --- DataSetModel ------------------------------------------------------------------------------
@@ -194,8 +211,12 @@ void DataGrid::followView(const QModelIndex& current)
     if (!dataSet.isActive() || dataSet.currentRow() == current.row())
         return;
     following_ = true;
-    dataSet.setRecNo(current.row() + 1);
+    // Leaving a row ends its edit, which the dataset may refuse: the user hears why, and the
+    // grid goes back to the row where the cursor stayed.
+    const bool moved = reportingErrors([&] { dataSet.setRecNo(current.row() + 1); });
     following_ = false;
+    if (!moved)
+        followDataSet(dataSet.currentRow());
 }
 
 GridCell DataGrid::cellAt(const QModelIndex& index, bool selected) const
@@ -212,18 +233,21 @@ GridCell DataGrid::cellAt(const QModelIndex& index, bool selected) const
 void DataGrid::paintEvent(QPaintEvent* event)
 {
     if (paintStarted_)
-        paintStarted_();
+        withinPaint(paintStarted_);
     const QScopedValueRollback inPaint(painting_, true);
     QTableView::paintEvent(event);
 }
 
 GridCellColors DataGrid::cellColors(const GridCell& cell) const
 {
-    GridCellColors colors;
-    colors.background = cell.selected ? palette().color(QPalette::Highlight) : palette().color(QPalette::Base);
-    colors.text = cell.selected ? palette().color(QPalette::HighlightedText) : palette().color(QPalette::Text);
-    if (colorRule_)
-        colorRule_(cell, colors);
+    GridCellColors own;
+    own.background = cell.selected ? palette().color(QPalette::Highlight) : palette().color(QPalette::Base);
+    own.text = cell.selected ? palette().color(QPalette::HighlightedText) : palette().color(QPalette::Text);
+    GridCellColors colors = own;
+    // A rule reads the dataset, which may close (to be read again) while the view still paints
+    // the rows it was told of.
+    if (colorRule_ && !withinPaint([&] { colorRule_(cell, colors); }))
+        return own;
     return colors;
 }
 

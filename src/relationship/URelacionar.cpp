@@ -227,7 +227,7 @@ QWidget* TFRelacionar::buildTypePages()
     for (TypePage& type : types_) {
         for (PeriodPage& page : type.pages) {
             page.dataSet->setBeforeInsert(&TFRelacionar::cdsRECEITABeforeInsert);
-            page.grid->setPaintStarted([&type] { type.paintedCodeList = currentCodeList(type.tipo); });
+            page.grid->setPaintStarted([&type] { followCodeList(type); });
             page.grid->setCellColorRule([this, &type, &page](const GridCell& cell, GridCellColors& colors) {
                 colors = relacionarCellColors(cell, cell.column == 0 && codeIsBad(type, page, cell.row));
             });
@@ -369,9 +369,22 @@ void TFRelacionar::reopen(PeriodPage& page)
     statusPanel_->setText(registrosEncontrados(page.dataSet->recordCount()));
 }
 
-bool TFRelacionar::codeIsBad(const TypePage& type, const PeriodPage& page, int row)
+// A paint cannot stop to tell the user that "QORA.INI" cannot be read (a box over the grid would
+// repaint it, which would fail again): the code check goes on against the list where the file
+// last placed it, and F2 or the automatic relationship, which read the file in their own
+// handlers, tell the user.
+const QString& TFRelacionar::followCodeList(TypePage& type)
 {
-    const QString codeList = page.grid->painting() ? type.paintedCodeList : currentCodeList(type.tipo);
+    try {
+        type.checkedCodeList = currentCodeList(type.tipo);
+    } catch (const Error&) {
+    }
+    return type.checkedCodeList;
+}
+
+bool TFRelacionar::codeIsBad(TypePage& type, const PeriodPage& page, int row)
+{
+    const QString& codeList = page.grid->painting() ? type.checkedCodeList : followCodeList(type);
     return isBadCode(page.dataSet->valueAt(row, 0), QFileInfo::exists(codeList), cdsXML);
 }
 

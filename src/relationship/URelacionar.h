@@ -57,9 +57,10 @@ public:
         QWidget* sheet;
         PageControl* periods;
         std::array<PeriodPage, 2> pages;
-        // Where "QORA.INI" placed the kind's code list when a grid of this page last began
-        // painting: every code cell of that paint is checked against it.
-        QString paintedCodeList = {};
+        // Where "QORA.INI" placed the kind's code list when the code check last looked: at the
+        // start of every paint of a grid of this page, and for every cell judged outside a
+        // paint. When "QORA.INI" cannot be read then, the check keeps the place it had.
+        QString checkedCodeList = {};
     };
 
     // FormCreate: disconnects the current exercise's connection, so the editor works on a
@@ -177,7 +178,8 @@ private:
     bool leavePeriodPage();
     void turnPeriodPage(TypePage& type, int index, bool& allowChange);
     void reopen(PeriodPage& page);
-    bool codeIsBad(const TypePage& type, const PeriodPage& page, int row);
+    static const QString& followCodeList(TypePage& type);
+    bool codeIsBad(TypePage& type, const PeriodPage& page, int row);
 
     Tdm& data_;
     std::array<TypePage, 3> types_;

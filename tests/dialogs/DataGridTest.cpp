@@ -1,3 +1,5 @@
+#include "core/base/Error.h"
+#include "core/base/MessageService.h"
 #include "core/dataset/DataSet.h"
 #include "dialogs/DataGrid.h"
 
@@ -149,6 +151,54 @@ private slots:
         QCOMPARE(odd.background, QColor(Qt::white));
         QCOMPARE(even.background, QColor(Qt::gray));
         QVERIFY(grid.cellColors(grid.cellAt(grid.model()->index(1, 0), true)).bold);
+    }
+
+    // What a window's hook or colour rule raises while the grid paints stays inside the paint:
+    // the cells are drawn with the grid's own colours, and no message comes up.
+    void aRuleThatRaisesLeavesThePaintWhole()
+    {
+        ScopedScriptedMessages messages;
+        DataSet dataSet;
+        fill(dataSet, 3);
+        DataGrid grid;
+        grid.setDataSet(dataSet, columns());
+        grid.resize(300, 120);
+        const QColor own = grid.cellColors(grid.cellAt(grid.model()->index(1, 0), false)).background;
+        grid.setPaintStarted([] { throw Error(QStringLiteral("hook")); });
+        grid.setCellColorRule([](const GridCell&, GridCellColors& colors) {
+            colors.background = Qt::red;
+            throw Error(QStringLiteral("rule"));
+        });
+        QCOMPARE(grid.cellColors(grid.cellAt(grid.model()->index(1, 0), false)).background, own);
+        const QRect cell = grid.visualRect(grid.model()->index(1, 0));
+        QCOMPARE(grid.viewport()->grab().toImage().pixelColor(cell.right() - 2, cell.bottom() - 1), own);
+        QVERIFY(messages.shown().empty());
+    }
+
+    // A click on another row while the current one holds an edit the dataset refuses to post:
+    // the user is told why, and the grid stays on the row where the cursor stayed.
+    void aMoveTheDatasetRefusesIsReportedAndTheGridStays()
+    {
+        ScopedScriptedMessages messages;
+        DataSet dataSet;
+        FieldDef name = FieldDef::string("NOME", 40);
+        name.required = true;
+        dataSet.setFields({FieldDef::integer("EMPRESA"), name});
+        dataSet.createDataSet();
+        for (const char* name : {"PREFEITURA", "CÂMARA"}) {
+            dataSet.append();
+            dataSet.setText("NOME", QString::fromUtf8(name));
+            dataSet.post();
+        }
+        DataGrid grid;
+        grid.setDataSet(dataSet, columns());
+        dataSet.first();
+        dataSet.edit();
+        dataSet.setNull("NOME");
+        grid.setCurrentIndex(grid.model()->index(1, 0));
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("O campo 'NOME' deve ter um valor.")});
+        QCOMPARE(dataSet.currentRow(), 0);
+        QCOMPARE(grid.currentIndex().row(), 0);
     }
 };
 

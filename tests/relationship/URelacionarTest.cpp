@@ -25,6 +25,8 @@
 #include <QTimer>
 #include <functional>
 
+#include <sys/stat.h>
+
 using namespace siops;
 
 Q_DECLARE_METATYPE(siops::RelacionarTipo)
@@ -329,6 +331,38 @@ private slots:
         const QColor zebra(chaveN % 2 == 0 ? 0xDFDFCE : 0xF9F9F7);
         QCOMPARE(colours(editor.DBGridR_BIM, chaveN, 0).background, zebra);
         QCOMPARE(paintedBackground(editor.DBGridR_BIM, chaveN), zebra);
+    }
+
+    // "QORA.INI" replaced by something that cannot be read (a pipe): the grids go on painting
+    // against the list where the file last placed it and show no message; F2, which reads the
+    // file in its own handler, reports it once; with the file back, the next paint follows it.
+    void aQoraIniThatCannotBeReadLeavesThePaintAlone()
+    {
+        TFRelacionar& editor = open(RelacionarTipo::Receita);
+        DataSet& page = editor.cdsRECEITA;
+        select(page, 9); // 41922990000 is listed with CHAVE "N"
+        const int chaveN = page.currentRow();
+        page.first();
+        QCOMPARE(paintedBackground(editor.DBGridR_BIM, chaveN), QColor(0xFF8080));
+        const QString ini = root() + QStringLiteral("QORA.INI");
+        QVERIFY(QFile::remove(ini));
+        QCOMPARE(::mkfifo(QFile::encodeName(ini).constData(), 0600), 0);
+
+        QCOMPARE(paintedBackground(editor.DBGridR_BIM, chaveN), QColor(0xFF8080));
+        editor.DBGridR_ANU->viewport()->grab();
+        QCOMPARE(colours(editor.DBGridR_BIM, chaveN, 0).background, QColor(0xFF8080));
+        QVERIFY(messages_->shown().empty());
+
+        select(page, 3);
+        QVERIFY(!pressF2(editor.DBGridR_BIM, [](QDialog*) {}));
+        QCOMPARE(messages_->texts(),
+                 QStringList{QStringLiteral("O arquivo de configuração %1 não é um arquivo comum e não pode ser lido.")
+                                 .arg(ini)});
+
+        QVERIFY(QFile::remove(ini));
+        moveTablesFolder(); // "QORA.INI" back, its tables folder now one without the list
+        QCOMPARE(paintedBackground(editor.DBGridR_BIM, chaveN), QColor(chaveN % 2 == 0 ? 0xDFDFCE : 0xF9F9F7));
+        QCOMPARE(messages_->shown().size(), std::size_t(1));
     }
 
     // F2 reads "QORA.INI" afresh at each press: the picker shows the list of the tables folder
