@@ -142,6 +142,16 @@ class URelacionarTest : public QObject {
         page.post();
     }
     static void select(DataSet& page, int ficha) { QVERIFY(page.locate("FICHA", Value(ficha))); }
+    // Opens the revenue editor and returns the row of ficha 9, whose code 41922990000 the list
+    // holds with CHAVE "N" (red while the list is found), the cursor back on the first row.
+    int openRevenueOnChaveN()
+    {
+        DataSet& page = open(RelacionarTipo::Receita).cdsRECEITA;
+        select(page, 9);
+        const int row = page.currentRow();
+        page.first();
+        return row;
+    }
     // Rewrites "QORA.INI" so that its auxiliary-tables folder is another one while the yearly
     // databases stay the same (the new data folder is a link to the old one), as an installation
     // whose tables were moved. Returns the new auxiliary-tables folder, empty.
@@ -320,11 +330,8 @@ private slots:
     // the tables have moved to a folder without the list, a code can no longer be judged.
     void theCodeCheckFollowsTheTablesFolderOfTheMoment()
     {
-        TFRelacionar& editor = open(RelacionarTipo::Receita);
-        DataSet& page = editor.cdsRECEITA;
-        select(page, 9); // 41922990000 is listed with CHAVE "N"
-        const int chaveN = page.currentRow();
-        page.first();
+        const int chaveN = openRevenueOnChaveN();
+        TFRelacionar& editor = *editor_;
         QCOMPARE(colours(editor.DBGridR_BIM, chaveN, 0).background, QColor(0xFF8080));
         QCOMPARE(paintedBackground(editor.DBGridR_BIM, chaveN), QColor(0xFF8080));
         moveTablesFolder();
@@ -338,11 +345,8 @@ private slots:
     // file in its own handler, reports it once; with the file back, the next paint follows it.
     void aQoraIniThatCannotBeReadLeavesThePaintAlone()
     {
-        TFRelacionar& editor = open(RelacionarTipo::Receita);
-        DataSet& page = editor.cdsRECEITA;
-        select(page, 9); // 41922990000 is listed with CHAVE "N"
-        const int chaveN = page.currentRow();
-        page.first();
+        const int chaveN = openRevenueOnChaveN();
+        TFRelacionar& editor = *editor_;
         QCOMPARE(paintedBackground(editor.DBGridR_BIM, chaveN), QColor(0xFF8080));
         const QString ini = root() + QStringLiteral("QORA.INI");
         QVERIFY(QFile::remove(ini));
@@ -353,7 +357,7 @@ private slots:
         QCOMPARE(colours(editor.DBGridR_BIM, chaveN, 0).background, QColor(0xFF8080));
         QVERIFY(messages_->shown().empty());
 
-        select(page, 3);
+        select(editor.cdsRECEITA, 3);
         QVERIFY(!pressF2(editor.DBGridR_BIM, [](QDialog*) {}));
         QCOMPARE(messages_->texts(),
                  QStringList{QStringLiteral("O arquivo de configuração %1 não é um arquivo comum e não pode ser lido.")
