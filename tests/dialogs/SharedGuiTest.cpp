@@ -239,6 +239,21 @@ private slots:
         QVERIFY(QApplication::overrideCursor() == nullptr);
     }
 
+    // The notice takes the activation while the work runs; the window the user worked in has it
+    // again afterwards (the messages that follow the work belong to the active window).
+    void waitWindowGivesTheActivationBack()
+    {
+        QWidget worked;
+        worked.show();
+        worked.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&worked));
+        {
+            WaitWindowScope scope;
+            QTRY_VERIFY(scope.window().isActiveWindow());
+        }
+        QVERIFY(QTest::qWaitForWindowActive(&worked));
+    }
+
     void focusColourSkipsTag99()
     {
         FocusColor focusColor;
