@@ -23,10 +23,11 @@ public:
         setObjectName(kKeptInViewMark);
     }
 
-    // The part on the screen; nothing while the widget is not shown.
-    QRect onScreen() const
+    // The part on the screen, for a box of `window`: nothing unless the widget stands in that
+    // window (not in a dialog of it) and is shown.
+    QRect onScreenFor(const QWidget* window) const
     {
-        if (!widget_->isVisible())
+        if (widget_->window() != window || !widget_->isVisible())
             return {};
         const QRect area = area_();
         return {widget_->mapToGlobal(area.topLeft()), area.size()};
@@ -37,20 +38,50 @@ private:
     std::function<QRect()> area_;
 };
 
-// The parts of every window's widgets that message boxes leave in view, on the screen.
-QList<QRect> keptInView()
+// A modal window other than `window` is up: it stands in front of `window` and of all it shows.
+// (A box enters the modal windows only once it is on the screen, after its show event.)
+bool behindAModalWindow(const QWidget* window)
+{
+    const QWidget* front = QApplication::activeModalWidget();
+    return front != nullptr && front != window;
+}
+
+// The parts that `window` keeps in view of its own boxes, on the screen; none while a modal
+// window stands in front of it.
+QList<QRect> keptInViewOf(const QWidget* window)
 {
     QList<QRect> parts;
-    for (const QWidget* window : QApplication::topLevelWidgets())
-        for (const QObject* mark : window->findChildren<QObject*>(kKeptInViewMark))
-            if (const auto* kept = dynamic_cast<const KeptInView*>(mark))
-                if (const QRect part = kept->onScreen(); !part.isEmpty())
-                    parts << part;
+    if (window == nullptr || behindAModalWindow(window))
+        return parts;
+    for (const QObject* mark : window->findChildren<QObject*>(kKeptInViewMark))
+        if (const auto* kept = dynamic_cast<const KeptInView*>(mark))
+            if (const QRect part = kept->onScreenFor(window); !part.isEmpty())
+                parts << part;
     return parts;
 }
 
+// Where a box stands to leave `kept` in view, on a screen whose free part is `screen`: where it
+// is, when it does not cover it, else beside it as boxStandingFor tells.
+QRect boxClearOf(const QRect& box, const QRect& kept, const QRect& screen)
+{
+    if (!box.intersects(kept))
+        return box;
+    QRect right = box;
+    right.moveLeft(kept.right() + 1 + kBoxGap);
+    QRect left = box;
+    left.moveRight(kept.left() - 1 - kBoxGap);
+    QRect under = box;
+    under.moveTop(kept.bottom() + 1 + kBoxGap);
+    QRect over = box;
+    over.moveBottom(kept.top() - 1 - kBoxGap);
+    for (const QRect& beside : {right, left, under, over})
+        if (screen.contains(beside))
+            return beside;
+    return box;
+}
+
 // A message box that, once it knows its size and where it would stand, moves clear of what
-// the windows keep in view.
+// its own window keeps in view.
 class ClearStandingBox : public QMessageBox {
 public:
     using QMessageBox::QMessageBox;
@@ -59,9 +90,8 @@ protected:
     void showEvent(QShowEvent* event) override
     {
         QMessageBox::showEvent(event);
-        QRect placed = frameGeometry();
-        for (const QRect& kept : keptInView())
-            placed = boxClearOf(placed, kept, screen()->availableGeometry());
+        const QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+        const QRect placed = boxStandingFor(owner, frameGeometry(), screen()->availableGeometry());
         if (placed.topLeft() != frameGeometry().topLeft())
             move(placed.topLeft());
     }
@@ -159,22 +189,12 @@ void keepInViewOfMessages(QWidget* widget, std::function<QRect()> area)
     new KeptInView(widget, std::move(area));
 }
 
-QRect boxClearOf(const QRect& box, const QRect& kept, const QRect& screen)
+QRect boxStandingFor(const QWidget* window, const QRect& box, const QRect& screen)
 {
-    if (!box.intersects(kept))
-        return box;
-    QRect right = box;
-    right.moveLeft(kept.right() + 1 + kBoxGap);
-    QRect left = box;
-    left.moveRight(kept.left() - 1 - kBoxGap);
-    QRect under = box;
-    under.moveTop(kept.bottom() + 1 + kBoxGap);
-    QRect over = box;
-    over.moveBottom(kept.top() - 1 - kBoxGap);
-    for (const QRect& beside : {right, left, under, over})
-        if (screen.contains(beside))
-            return beside;
-    return box;
+    QRect placed = box;
+    for (const QRect& kept : keptInViewOf(window))
+        placed = boxClearOf(placed, kept, screen);
+    return placed;
 }
 
 QString asReported(const QString& text)

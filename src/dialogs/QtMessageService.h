@@ -34,16 +34,18 @@ private:
 };
 
 // Marks the part of a widget that the user reads while a message about it is up (the status
-// list of a generation run): a box that would cover it stands beside it instead. `area` gives
-// the part in the widget's coordinates, asked each time a box is about to stand. The mark goes
-// with the widget.
+// list of a generation run): a box of the widget's own window that would cover it stands beside
+// it instead. `area` gives the part in the widget's coordinates, asked each time a box is about
+// to stand. The mark goes with the widget.
 void keepInViewOfMessages(QWidget* widget, std::function<QRect()> area);
 
-// Where a box (its frame on the screen) stands to leave `kept` in view, on a screen whose free
-// part is `screen`: where it is, when it does not cover it; otherwise beside it, level with where
-// it was, to its right when the screen has room there, else to its left; else under it, else
-// over it, as far across as it was; where none of these has room, where it is.
-QRect boxClearOf(const QRect& box, const QRect& kept, const QRect& screen);
+// Where a box of `window` (its frame on the screen, where Qt put it) stands, on a screen whose
+// free part is `screen`. While a part that `window` itself keeps in view is in view (shown, and no
+// other modal window stands in front of `window`), a box that would cover it stands beside it,
+// level with where it was, to its right when the screen has room there, else to its left; else
+// under it, else over it, as far across as it was; where none of these has room, where it is.
+// A box of any other window (a dialog opened over `window`), or of none, stands where it is.
+QRect boxStandingFor(const QWidget* window, const QRect& box, const QRect& screen);
 
 // An error's text as the general error report shows it: ended with a full stop when its last
 // character sorts after the full stop (a letter, a digit, a closing bracket); a text that ends

@@ -119,7 +119,7 @@ void TfrmAguardeVista::FormHide()
     cursorSet_ = false;
 }
 
-WaitWindowScope::WaitWindowScope() : window_(new TfrmAguardeVista)
+WaitWindowScope::WaitWindowScope() : workedIn_(QApplication::activeWindow()), window_(new TfrmAguardeVista)
 {
     frmAguardeVista = window_;
     window_->setMaxValue(1);
@@ -142,6 +142,11 @@ void WaitWindowScope::showBeforeTheWork()
 WaitWindowScope::~WaitWindowScope()
 {
     delete window_;
+    // The notice took the activation when it came up. Left to the windowing system, it would go
+    // wherever the system picks, another program's window even; it goes back to the user's
+    // window, and with it the messages that follow the work, which belong to the active window.
+    if (workedIn_ != nullptr && workedIn_->isVisible())
+        workedIn_->activateWindow();
 }
 
 } // namespace siops

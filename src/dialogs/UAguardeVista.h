@@ -42,7 +42,8 @@ private:
 extern QPointer<TfrmAguardeVista> frmAguardeVista;
 
 // Shows a fresh wait window for the lifetime of a scope of work and frees it on the way out,
-// whether the work ends normally or with an error, so the cursor always comes back.
+// whether the work ends normally or with an error, so the cursor always comes back, and so
+// does the activation, to the window the user worked in.
 class WaitWindowScope {
 public:
     WaitWindowScope();
@@ -55,6 +56,7 @@ public:
 private:
     void showBeforeTheWork();
 
+    QPointer<QWidget> workedIn_; // the window active before the notice came up
     TfrmAguardeVista* window_;
 };
 

@@ -7,6 +7,7 @@
 #include "dialogs/UDMImg.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -28,6 +29,16 @@ void endEveryDialog()
         if (auto* dialog = qobject_cast<QDialog*>(window); dialog != nullptr && dialog->isVisible())
             dialog->done(0);
 }
+
+// A box about to stand beside a window that keeps a part in view: whose box it is, and where
+// that part is.
+enum class KeptScene {
+    BoxOfTheWindow,              // the window's own box, the part in view
+    BoxOfADialogInFront,         // the box of a modal dialog opened over the window
+    BoxOfTheWindowBehindADialog, // the window's own box, while a modal dialog stands in front
+    PartHidden,                  // the window's own box, the part not shown
+    PartInADialogOfTheWindow,    // the window's own box, the part standing in a dialog it opened
+};
 
 } // namespace
 
@@ -143,27 +154,51 @@ private slots:
         QCOMPARE(boxOwnedBy(noWindow()), nullptr);
     }
 
-    // A box that would cover what a window keeps in view stands beside it, at a small distance,
-    // where the screen has room: to its right, else its left, else under it, else over it.
+    // A box of the window that keeps a part in view stands beside that part when it would cover
+    // it, at a small distance, where the screen has room: to its right, else its left, else under
+    // it, else over it. A box of a dialog in front of that window (the relationship editor over a
+    // generation window) stands where it is, and so does every box while the part is not in
+    // view, or not in the box's own window.
     void boxesStandClearOfWhatIsKeptInView_data()
     {
+        QTest::addColumn<int>("scene");
         QTest::addColumn<QRect>("kept");
         QTest::addColumn<QPoint>("placed"); // the box's top left corner; it is 200 x 80
         const QRect box(400, 360, 200, 80); // in the middle of a screen of 1000 x 800
-        QTest::newRow("not covered: where it is") << QRect(0, 100, 1000, 200) << box.topLeft();
-        QTest::newRow("room to the right") << QRect(10, 300, 645, 400) << QPoint(663, 360);
-        QTest::newRow("room to the left only") << QRect(300, 300, 600, 400) << QPoint(92, 360);
-        QTest::newRow("no room beside: under") << QRect(10, 200, 980, 300) << QPoint(400, 508);
-        QTest::newRow("no room beside nor under: over") << QRect(10, 300, 980, 450) << QPoint(400, 212);
-        QTest::newRow("no room at all: where it is") << QRect(10, 50, 980, 700) << box.topLeft();
+        const int inView = int(KeptScene::BoxOfTheWindow);
+        QTest::newRow("not covered: where it is") << inView << QRect(0, 100, 1000, 200) << box.topLeft();
+        QTest::newRow("room to the right") << inView << QRect(10, 300, 645, 400) << QPoint(663, 360);
+        QTest::newRow("room to the left only") << inView << QRect(300, 300, 600, 400) << QPoint(92, 360);
+        QTest::newRow("no room beside: under") << inView << QRect(10, 200, 980, 300) << QPoint(400, 508);
+        QTest::newRow("no room beside nor under: over") << inView << QRect(10, 300, 980, 450) << QPoint(400, 212);
+        QTest::newRow("no room at all: where it is") << inView << QRect(10, 50, 980, 700) << box.topLeft();
+        const QRect covered(10, 300, 645, 400);
+        QTest::newRow("box of a dialog in front: where it is")
+            << int(KeptScene::BoxOfADialogInFront) << covered << box.topLeft();
+        QTest::newRow("window behind a dialog: where it is")
+            << int(KeptScene::BoxOfTheWindowBehindADialog) << covered << box.topLeft();
+        QTest::newRow("part hidden: where it is") << int(KeptScene::PartHidden) << covered << box.topLeft();
+        QTest::newRow("part in a dialog of the window: where it is")
+            << int(KeptScene::PartInADialogOfTheWindow) << covered << box.topLeft();
     }
     void boxesStandClearOfWhatIsKeptInView()
     {
+        QFETCH(int, scene);
         QFETCH(QRect, kept);
         QFETCH(QPoint, placed);
         const QRect screen(0, 0, 1000, 800);
         const QRect box(400, 360, 200, 80);
-        QCOMPARE(boxClearOf(box, kept, screen), QRect(placed, box.size()));
+        const auto is = [scene](KeptScene kind) { return KeptScene(scene) == kind; };
+        QWidget window; // the main window, with a generation window and its status list in it
+        QDialog dialog(&window); // mostly the relationship editor, modal over the main window
+        dialog.setModal(!is(KeptScene::PartInADialogOfTheWindow));
+        auto* part = new QWidget(is(KeptScene::PartInADialogOfTheWindow) ? &dialog : &window);
+        keepInViewOfMessages(part, [part, kept] { return QRect(part->mapFromGlobal(kept.topLeft()), kept.size()); });
+        window.show();
+        part->setVisible(!is(KeptScene::PartHidden));
+        dialog.setVisible(!is(KeptScene::BoxOfTheWindow) && !is(KeptScene::PartHidden));
+        const QWidget* owner = is(KeptScene::BoxOfADialogInFront) ? &dialog : &window;
+        QCOMPARE(boxStandingFor(owner, box, screen), QRect(placed, box.size()));
     }
 
     // A window opens in the middle of the screen; one larger than the screen keeps its title
@@ -237,6 +272,21 @@ private slots:
         }
         QVERIFY(shown == nullptr);
         QVERIFY(QApplication::overrideCursor() == nullptr);
+    }
+
+    // The notice takes the activation while the work runs; the window the user worked in has it
+    // again afterwards (the messages that follow the work belong to the active window).
+    void waitWindowGivesTheActivationBack()
+    {
+        QWidget worked;
+        worked.show();
+        worked.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&worked));
+        {
+            WaitWindowScope scope;
+            QTRY_VERIFY(scope.window().isActiveWindow());
+        }
+        QVERIFY(QTest::qWaitForWindowActive(&worked));
     }
 
     void focusColourSkipsTag99()

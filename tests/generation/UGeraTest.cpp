@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
+#include <QDialog>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
@@ -106,6 +107,16 @@ private:
 QRect columnsOnScreen(const QTreeWidget& list)
 {
     return {list.mapToGlobal(QPoint(0, 0)), QSize(list.header()->length(), list.height())};
+}
+
+// Shows the window over the whole screen, as the active window, the one the user works in (a
+// box of a message without an owner belongs to it). False when it did not become active.
+bool shownActiveFillingTheScreen(QWidget& window)
+{
+    window.setGeometry(window.screen()->availableGeometry());
+    window.show();
+    window.activateWindow();
+    return QTest::qWaitForWindowActive(&window);
 }
 
 } // namespace
@@ -317,12 +328,9 @@ private slots:
         GenerationInstallation setup(2014, {2014, 2013});
         Tdm module;
         TfrmGerarAnual window(module);
-        const QRect screen = window.screen()->availableGeometry();
-        window.setGeometry(screen);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(shownActiveFillingTheScreen(window));
         QHeaderView* titles = window.lstStatus->header();
-        QVERIFY(columnsOnScreen(*window.lstStatus).contains(screen.center()));
+        QVERIFY(columnsOnScreen(*window.lstStatus).contains(window.screen()->availableGeometry().center()));
         fillRevenueRun(window, setup);
         QStringList shown;
         QRect box;
@@ -341,6 +349,24 @@ private slots:
         QCOMPARE(widths, (QList<int>{440, 80, 80, 45}));
         QVERIFY2(!box.intersects(columns), "the box stands over the status list's columns");
         QVERIFY(window.close());
+    }
+
+    // A dialog opened over the generation window (the relationship editor, the code picker, the
+    // entity search) hides the status list: its boxes stand where Qt puts them, over the list.
+    void aDialogsMessageStandsWhereQtPutsIt()
+    {
+        GenerationInstallation setup(2014, {2014, 2013});
+        Tdm module;
+        TfrmGerarAnual window(module);
+        QVERIFY(shownActiveFillingTheScreen(window));
+        QDialog dialog(&window);
+        dialog.setModal(true);
+        dialog.show();
+        QRect box;
+        BoxesLookedAt boxes([&](QMessageBox& up) { box = up.frameGeometry(); });
+        showInformation(QStringLiteral("Parâmetros Salvos Com Sucesso!"), &dialog);
+        QVERIFY(!box.isEmpty());
+        QVERIFY2(box.intersects(columnsOnScreen(*window.lstStatus)), "the dialog's box moved aside");
     }
 
     void aDatabaseErrorDuringARunIsReportedAndTheWindowIsReadyAgain()
