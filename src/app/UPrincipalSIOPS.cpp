@@ -5,6 +5,7 @@
 #include "core/base/MessageService.h"
 #include "data/Udm.h"
 #include "dialogs/DialogParts.h"
+#include "dialogs/Faces.h"
 #include "dialogs/FocusColor.h"
 #include "dialogs/QtMessageService.h"
 #include "dialogs/UDMImg.h"
@@ -299,6 +300,7 @@ void TfrmPrincipalSIOPS::buildStatusBar()
         label->setAlignment(Qt::AlignCenter);
         label->setFrameShape(QFrame::Panel);
         label->setFrameShadow(QFrame::Sunken);
+        holdWholeLetters(label);
         if (panel < 3)
             label->setFixedWidth(kPanelWidths[panel]);
         StatusBar1->addWidget(label, panel < 3 ? 0 : 1);

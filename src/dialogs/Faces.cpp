@@ -40,7 +40,13 @@ void holdWholeLetters(QLabel* label)
     // The ink's rows run from ink.top() to ink.bottom(), the line's from -ascent to descent - 1.
     const int above = std::max(0, -ink.top() - metrics.ascent());
     const int below = std::max(0, ink.bottom() + 1 - metrics.descent());
-    label->setContentsMargins(0, above, 0, below);
+    if (label->frameWidth() == 0) {
+        label->setContentsMargins(0, above, 0, below);
+        return;
+    }
+    // A frame hugs the label's contents: the room goes inside it, in the label's margin, which
+    // is as wide on every side.
+    label->setMargin(std::max(above, below));
 }
 
 } // namespace siops

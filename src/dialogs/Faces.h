@@ -26,8 +26,9 @@ QFont screenFace(const QString& family, int points, bool bold);
 // Gives a one-line label room for the whole of its letters. Qt lays a line of Wine's Tahoma
 // out on the ascent of its screen bitmaps, which the accents and tildes of the capitals (Í, Õ,
 // Ê) overtop by up to three pixels; a label as tall as the line cuts them off, so "FÍSICA"
-// reads "FISICA". The label's margins take up what the letters of the Windows code page, the
-// texts' code page, reach beyond the line. Call it after the label's font is set.
+// reads "FISICA", and a framed one draws them on its frame. The label's margins take up what
+// the letters of the Windows code page, the texts' code page, reach beyond the line, inside
+// its frame. Call it after the label's font and frame are set.
 void holdWholeLetters(QLabel* label);
 
 } // namespace siops

@@ -7,8 +7,11 @@
 #include "core/db/SqlDataSet.h"
 #include "builder/FixtureDatabase.h"
 #include "relationship/URelacionar.h"
+#include "WholeLetters.h"
 
 #include <QFile>
+#include <QFontInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMdiArea>
@@ -16,11 +19,13 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
 using namespace siops;
+using namespace siops::testing;
 
 namespace {
 
@@ -33,6 +38,21 @@ StartupContext contextWith(const QStringList& arguments)
 {
     return {arguments, QStringLiteral("/nonexistent/SIOPS_QORA8"), QStringLiteral("8.1.0.0"), fixtureCliente};
 }
+
+// A fixture database of the exercise 2014, whose CADCLI names São José, read as the module reads it.
+struct FixtureCadcli {
+    QTemporaryDir folder;
+    Connection conexao;
+    SqlDataSet qrCliente{conexao, QStringLiteral("SELECT * FROM CADCLI")};
+
+    FixtureCadcli() { conexao.params().database = fixture::createYearDatabase(folder.path(), 2014); }
+    StartupContext contextWith(const QStringList& arguments)
+    {
+        StartupContext context = ::contextWith(arguments);
+        context.readCliente = [this] { return readCliente(qrCliente); };
+        return context;
+    }
+};
 
 // A generation window of the test's own: a plain widget that frees itself when closed.
 QWidget* selfFreeingWindow(const QString& name)
@@ -124,21 +144,35 @@ private slots:
     void statusBarAndButtonsFromCadcli()
     {
         ScopedScriptedMessages messages;
-        QTemporaryDir folder;
-        Connection conexao;
-        conexao.params().database = fixture::createYearDatabase(folder.path(), 2014);
-        SqlDataSet qrCliente(conexao, QStringLiteral("SELECT * FROM CADCLI"));
-        StartupContext context = contextWith({"SIOPS_QORA8", "Q8", "ANA"});
-        context.readCliente = [&qrCliente] { return readCliente(qrCliente); };
-        TfrmPrincipalSIOPS window(context);
+        FixtureCadcli cadcli;
+        TfrmPrincipalSIOPS window(cadcli.contextWith({"SIOPS_QORA8", "Q8", "ANA"}));
         window.show();
         QCOMPARE(window.panelText(0), QStringLiteral("2014"));
         QCOMPARE(window.panelText(1), QStringLiteral("PREFEITURA MUNICIPAL DE SÃO JOSÉ"));
-        QVERIFY(!qrCliente.isActive());
+        QVERIFY(!cadcli.qrCliente.isActive());
         QCOMPARE(window.spGeraAnual->text(), QStringLiteral("SIOPS BASE 2013"));
         QCOMPARE(window.spGeraBim->text(), QStringLiteral("SIOPS BASE 2014"));
         QCOMPARE(window.RzGroupBar1->width(), 129);
         QCOMPARE(window.windowTitle(), kMainCaption);
+    }
+
+    // Every panel shows the whole of its letters inside its frame: the tilde of "SÃO" and the
+    // accent of "JOSÉ" in the entity's name, and those of the user's name, too.
+    void statusBarPanelsShowWholeLetters()
+    {
+        ScopedScriptedMessages messages;
+        FixtureCadcli cadcli;
+        TfrmPrincipalSIOPS window(cadcli.contextWith({"SIOPS_QORA8", "Q8", "JOSÉ ÂNGELO"}));
+        window.show();
+        QApplication::processEvents(); // the bar makes room for the texts it was given
+        QCOMPARE(window.panelText(1), QStringLiteral("PREFEITURA MUNICIPAL DE SÃO JOSÉ"));
+        QCOMPARE(window.panelText(3), QStringLiteral("Usuário: JOSÉ ÂNGELO"));
+        const QList<QLabel*> panels = window.StatusBar1->findChildren<QLabel*>();
+        QCOMPARE(panels.size(), 4);
+        for (const QLabel* panel : panels) {
+            QCOMPARE(QFontInfo(panel->font()).family(), QStringLiteral("Tahoma"));
+            QVERIFY2(shownInk(*panel) == wholeInk(*panel, panel->font()), qPrintable(panel->text()));
+        }
     }
 
     void captionNamesTheInstalledFileDate()

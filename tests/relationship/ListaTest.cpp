@@ -1,6 +1,7 @@
 #include "relationship/ULista.h"
 
 #include "Pages.h"
+#include "WholeLetters.h"
 #include "builder/CodeLists.h"
 #include "core/base/Error.h"
 #include "core/base/MessageService.h"
@@ -11,10 +12,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFontInfo>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -87,35 +86,6 @@ void screenshot(const char* name)
 // The strip under the list: yellow letters on teal.
 const QColor kStripText(Qt::yellow);
 const QColor kStripBackground(0x40, 0x80, 0x80);
-
-// The pixels of a picture of the strip that belong to its letters (nearer the letters' colour
-// than the strip's).
-int inkOf(const QImage& picture)
-{
-    const auto distance = [](QRgb pixel, const QColor& colour) {
-        return std::abs(qRed(pixel) - colour.red()) + std::abs(qGreen(pixel) - colour.green())
-               + std::abs(qBlue(pixel) - colour.blue());
-    };
-    int ink = 0;
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x)
-            if (const QRgb pixel = picture.pixel(x, y); distance(pixel, kStripText) < distance(pixel, kStripBackground))
-                ++ink;
-    return ink;
-}
-
-// The text drawn in the strip's colours with room all round, so that nothing of it is cut.
-QImage drawnWhole(const QString& text, const QFont& font)
-{
-    const QFontMetrics metrics(font);
-    QImage picture(metrics.horizontalAdvance(text) + 20, 4 * metrics.height(), QImage::Format_RGB32);
-    picture.fill(kStripBackground);
-    QPainter painter(&picture);
-    painter.setFont(font);
-    painter.setPen(kStripText);
-    painter.drawText(QPoint(10, 2 * metrics.height()), text);
-    return picture;
-}
 
 QFont regularOf(QFont font)
 {
@@ -265,10 +235,11 @@ private slots:
             QCOMPARE(strip->text(), status);
             QCOMPARE(QFontInfo(strip->font()).family(), QStringLiteral("Tahoma"));
             QVERIFY(strip->font().bold());
-            // The label as the user sees it, on the strip that carries it.
-            const int shown = inkOf(strip->parentWidget()->grab(strip->geometry()).toImage());
-            QCOMPARE(shown, inkOf(drawnWhole(status, strip->font())));
-            QVERIFY2(shown > 1.3 * inkOf(drawnWhole(status, regularOf(strip->font()))),
+            QCOMPARE(lettersOf(*strip), kStripText);
+            QCOMPARE(backgroundOf(*strip), kStripBackground);
+            const int shown = shownInk(*strip);
+            QCOMPARE(shown, wholeInk(*strip, strip->font()));
+            QVERIFY2(shown > 1.3 * wholeInk(*strip, regularOf(strip->font())),
                      "the strip is drawn no heavier than the regular face");
             // Each letter takes the whole pixels of its bitmap, so no gap opens inside a word.
             const QFontMetricsF metrics(strip->font());
