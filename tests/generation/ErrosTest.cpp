@@ -54,6 +54,41 @@ void printAndThen(TFrmErros& form, std::function<void(TppPreview&)> act)
     form.BitBtn1->click();
 }
 
+// Presses "Imprimir" where the preview must not open: one that opens all the same is closed at
+// once, so that the test fails on it instead of waiting in the preview. True when one opened.
+bool printOpensAPreview(TFrmErros& form)
+{
+    bool opened = false;
+    QTimer watcher;
+    watcher.setSingleShot(true);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (auto* preview = qobject_cast<TppPreview*>(QApplication::activeModalWidget())) {
+            opened = true;
+            preview->close();
+        }
+    });
+    watcher.start(0);
+    form.BitBtn1->click();
+    return opened;
+}
+
+// The entity's settings made unreadable for a test's span: the module keeps them open from its
+// start, so they are closed first, or the open dataset would go on giving the header.
+class UnreadableHeader {
+public:
+    UnreadableHeader() : command_(dm->qrCliente.commandText())
+    {
+        dm->qrCliente.close();
+        dm->qrCliente.setCommandText(QStringLiteral("SELECT * FROM CADCLI_AUSENTE"));
+    }
+    ~UnreadableHeader() { dm->qrCliente.setCommandText(command_); }
+    UnreadableHeader(const UnreadableHeader&) = delete;
+    UnreadableHeader& operator=(const UnreadableHeader&) = delete;
+
+private:
+    QString command_;
+};
+
 } // namespace
 
 class ErrosTest : public QObject {
@@ -123,23 +158,11 @@ private slots:
     void printingWhoseHeaderCannotBeReadIsReported()
     {
         ScopedScriptedMessages messages;
-        const QString header = dm->qrCliente.commandText();
-        dm->qrCliente.setCommandText(QStringLiteral("SELECT * FROM CADCLI_AUSENTE"));
         TFrmErros form;
-        bool previewOpened = false;
-        QTimer watcher;
-        watcher.setSingleShot(true);
-        connect(&watcher, &QTimer::timeout, [&] {
-            if (auto* preview = qobject_cast<TppPreview*>(QApplication::activeModalWidget())) {
-                previewOpened = true;
-                preview->close();
-            }
-        });
-        watcher.start(0);
-        form.BitBtn1->click();
-        watcher.stop();
-        dm->qrCliente.setCommandText(header);
-        QVERIFY(!previewOpened);
+        {
+            UnreadableHeader unreadable;
+            QVERIFY(!printOpensAPreview(form));
+        }
         QCOMPARE(messages.shown().size(), size_t(1));
         QCOMPARE(messages.shown().front().icon, MessageIcon::Error);
         QVERIFY(!dm->qrCliente.isActive());
@@ -251,10 +274,9 @@ private slots:
     void anErrorWhileShownIsReportedAndTheWindowFreedWhenClosed()
     {
         ScopedScriptedMessages messages;
-        const QString header = dm->qrCliente.commandText();
-        dm->qrCliente.setCommandText(QStringLiteral("SELECT * FROM CADCLI_AUSENTE"));
+        UnreadableHeader unreadable;
         QPointer<TFrmErros> shown;
-        bool upAfterTheError = false;
+        bool previewOpened = false, upAfterTheError = false;
         QTimer::singleShot(0, [&] {
             shown = FrmErros;
             if (shown == nullptr) {
@@ -263,13 +285,13 @@ private slots:
                     modal->close();
                 return;
             }
-            shown->BitBtn1->click();
+            previewOpened = printOpensAPreview(*shown);
             upAfterTheError = FrmErros == shown && shown->isVisible() && QApplication::activeModalWidget() == shown
                               && shown->Memo1->toPlainText() == QStringLiteral("Erro 7");
             shown->BitBtn2->click();
         });
         showErrorReport(QStringLiteral("Erro 7"));
-        dm->qrCliente.setCommandText(header);
+        QVERIFY(!previewOpened);
         QVERIFY(upAfterTheError);
         QCOMPARE(messages.shown().size(), size_t(1));
         QCOMPARE(messages.shown().front().icon, MessageIcon::Error);
