@@ -27,12 +27,14 @@ function(siops_add_gtest name)
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
-# siops_add_qtest(NAME SOURCES ... LIBS ...): a Qt Test executable run offscreen.
+# siops_add_qtest(NAME SOURCES ... LIBS ...): a Qt Test executable run offscreen. CTest runs
+# its functions together; the label QtTest lets scripts/test-alone.sh run each of them alone.
 function(siops_add_qtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    LABELS QtTest)
 endfunction()
