@@ -6,11 +6,13 @@
 # stopped after a while and counted as failed.
 #
 #   scripts/test-alone.sh [build folder]     build/ when none is named; the folder must be built
+#
+# SIOPS_ALONE_SECONDS sets how long a function may run before it is stopped (120 seconds).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 folder=$(realpath "${1:-build}")
 export QT_QPA_PLATFORM=offscreen
-seconds_before_stopping=120
+seconds_before_stopping=${SIOPS_ALONE_SECONDS:-120}
 
 failed=()
 count=0

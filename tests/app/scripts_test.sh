@@ -156,5 +156,23 @@ run_tests || fail "test.sh falhou com a suíte passando: $(cat "$work/suite.log"
 run_tests --sanitise
 [[ $? -eq 2 ]] || fail "test.sh aceitou um argumento que não conhece"
 
+# --- test-alone.sh: each function alone; one that fails or waits is named, the run fails -----
+alone="$work/alone"
+mkdir -p "$alone/build/tests"
+fake alone-tools ctest 'echo "  Test #1: test_janela"'
+# A Qt Test program whose second function waits and whose third fails when run alone.
+fake alone/build/tests test_janela 'case $1 in
+  -functions) printf "%s\n" "passa()" "espera()" "falha()" ;;
+  espera) sleep 30 ;;
+  falha) exit 1 ;;
+esac'
+output=$(PATH="$work/alone-tools:$PATH" SIOPS_ALONE_SECONDS=1 \
+  bash "$source_dir/scripts/test-alone.sh" "$alone/build" 2>&1)
+status=$?
+[[ $status -ne 0 ]] || fail "test-alone.sh terminou bem com funções falhando"
+[[ $output == *"3 funções de teste rodadas sozinhas, 2 com falha."* && $output == *"test_janela espera"* &&
+  $output == *"test_janela falha"* && $output != *"test_janela passa"* ]] ||
+  fail "test-alone.sh não disse quais funções falharam sozinhas: $output"
+
 ((failures == 0)) && echo "scripts: tudo certo"
 exit $((failures > 0))
