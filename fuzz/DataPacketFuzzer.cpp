@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -52,20 +54,22 @@ QString readingError(const std::function<void()>& read)
     return {};
 }
 
-// The packet a dataset is written as, or the writer's refusal of a field name.
-std::string writtenOrRefused(siops::DataSet& dataSet)
+// The packet a dataset is written as; nothing when the writer refuses a field name that could
+// not come back, which it does before writing anything.
+std::optional<std::string> writtenPacket(siops::DataSet& dataSet)
 {
     try {
         return siops::writeDataPacket(dataSet);
-    } catch (const siops::Error& error) {
-        return "recusado: " + error.text().toStdString();
+    } catch (const siops::Error&) {
+        return std::nullopt;
     }
 }
 
 // The same bytes loaded from a file, the memory behind the reader given back after every row,
 // give the same dataset or the same error as from memory. In a sanitizer build a look at a
 // byte already given back is reported there.
-void loadsFromItsFileAsFromMemory(std::string_view input, siops::DataSet& fromMemory, const QString& memoryError)
+void loadsFromItsFileAsFromMemory(std::string_view input, const std::optional<std::string>& fromMemory,
+                                  const QString& memoryError)
 {
     QFile file(inputFile());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
@@ -78,7 +82,7 @@ void loadsFromItsFileAsFromMemory(std::string_view input, siops::DataSet& fromMe
         memoryError.isEmpty() ? QString() : QStringLiteral("%1 (arquivo %2)").arg(memoryError, inputFile());
     if (fileError != expected)
         fault("the file and the same bytes in memory end otherwise", std::string(input));
-    if (expected.isEmpty() && writtenOrRefused(fromFile) != writtenOrRefused(fromMemory))
+    if (expected.isEmpty() && writtenPacket(fromFile) != fromMemory)
         fault("the file and the same bytes in memory give other datasets", std::string(input));
 }
 
@@ -89,15 +93,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     siops::DataSet dataSet;
     const QString error = readingError([&] { siops::readDataPacket(dataSet, input); });
-    loadsFromItsFileAsFromMemory(input, dataSet, error);
-    if (!error.isEmpty())
+    const std::optional<std::string> packet = error.isEmpty() ? writtenPacket(dataSet) : std::nullopt;
+    loadsFromItsFileAsFromMemory(input, packet, error);
+    if (!packet)
         return 0;
-    std::string written;
-    try {
-        written = siops::writeDataPacket(dataSet);
-    } catch (const siops::Error&) {
-        return 0; // a field name that could not come back is refused before writing
-    }
+    const std::string& written = *packet;
 
     siops::DataSet again;
     try {
